@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package Mirovane needs to build, test and run.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # codecs, metadata and colour management
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
+  libopenjp2-7-dev libexiv2-dev liblcms2-dev
+  # text drawing
+  libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # archives and the version check
+  libzip-dev libcurl4-openssl-dev
+  # the desktop program
+  qt6-base-dev libgl-dev libglx-dev libegl-dev
+  # a local HTTP server for the version check tests
+  python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,5 @@
+mirovane_library(mv_common
+  common/color.cpp
+  common/numbers.cpp
+  common/parallel.cpp
+  common/text.cpp)

@@ -1,0 +1,93 @@
+#pragma once
+// Settings: the one keyed store of every user option. Each setting is named
+// by its identifier (exact, case-sensitive: `jpgquality`, `ResizingMethod`),
+// has a kind, and holds one value. Operations, runs and previews read their
+// options here at the moment of use; nothing caches them.
+//
+// The store is safe to read from a run's worker thread while the window
+// edits it: every call takes an internal lock.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirovane {
+
+enum class SettingKind {
+    Choice,
+    Text,
+    Number,
+    SheetCheckBox,
+    WindowCheckBox,
+    Colour,
+    FontName,
+    TrackBar,
+    File,
+    WindowListField,
+};
+
+// One row of the settings catalogue (settings_catalogue.cpp holds the table).
+struct SettingDef {
+    std::string name;
+    SettingKind kind;
+    std::string caption;
+    std::string group;       // "Saving Options", "Image Settings", "Filename Changer", ...
+    std::string shownUnder;  // setting (or label) it is nested under in its sheet; empty at top level
+    std::vector<std::string> choices;
+    bool typingAllowed = false;  // choice kinds: may the user type a value outside the list
+    int minimum = 0, maximum = 0, step = 0;  // numbers and track bars
+    std::string defaultValue;  // value text; check boxes "true"/"false"
+    std::vector<std::string> storedKeys;
+    std::string readers;  // which subsystems read it, for the curious
+};
+
+// The whole catalogue in display order.
+const std::vector<SettingDef>& SettingsCatalogue();
+// The catalogue row of `name`, or nullptr.
+const SettingDef* FindSettingDef(std::string_view name);
+
+// The ordered list of the 105 keys that are saved and restored.
+const std::vector<std::string>& SettingKeyList();
+// The setting a key names (the text before its first "."), or empty.
+std::string SettingNameOfKey(std::string_view key);
+
+class Settings {
+public:
+    Settings();  // every setting at its default
+    ~Settings();
+    Settings(const Settings&);
+    Settings& operator=(const Settings&);
+
+    bool Has(std::string_view name) const;
+
+    // The value as text by kind: check boxes "true"/"false", numbers and
+    // track bars in plain decimal, everything else the text.
+    std::string SettingText(std::string_view name) const;
+    // Replaces a text-valued setting's value unchanged. Track bars parse the
+    // text (ConversionError naming the setting when it is not an integer)
+    // and keep it within their range. Check boxes take "true"/"false".
+    void SetSettingText(std::string_view name, std::string_view text);
+    bool SettingChecked(std::string_view name) const;
+    void SetSettingChecked(std::string_view name, bool checked);
+    // The value parsed as a strict integer; ConversionError names the setting and text.
+    int SettingInteger(std::string_view name) const;
+
+    // Text to store for the setting ("cbChecked"/"cbUnChecked", "True"/"False", value text).
+    std::string StoredText(std::string_view name) const;
+    // Sets the setting from a stored text, by kind.
+    void ApplyStoredText(std::string_view name, std::string_view stored);
+
+    // Called (outside the lock) when `enablechangepreview` turns unticked:
+    // the window clears its "After" pane.
+    void SetPreviewDisabledObserver(std::function<void()> observer);
+    // Called after any value changes, with the setting's name.
+    void SetChangeObserver(std::function<void(const std::string&)> observer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mirovane

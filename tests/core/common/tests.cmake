@@ -1,0 +1,6 @@
+mirovane_test(test_common
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/numbers_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/parallel_test.cpp
+  LIBS mv_common)
