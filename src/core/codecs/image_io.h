@@ -1,0 +1,48 @@
+#pragma once
+// The image file layer: load a file into a WorkImage, save a WorkImage into
+// a file. One codec per format lives beside this file; this is the front
+// that picks the codec. Every failure raises ImageError naming the file and
+// what is wrong; nothing here aborts or exits.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/imageops/workimage.h"
+
+namespace mirovane {
+
+// By extension, case ignored: .jpg .jpeg .jpe .png .tif .tiff .gif .bmp .jp2.
+FileFormat FormatFromExtension(std::string_view path);
+// By the file's first bytes; Unknown when nothing matches.
+FileFormat DetectFormat(const std::string& path);
+// The usual extension of a format, with its dot (".jpg", ".png", ".tif", ...).
+std::string ExtensionOf(FileFormat format);
+
+// Largest width x height a reader accepts before allocating (default
+// 250 000 000 pixels); larger headers are refused with ImageError.
+void SetMaxImagePixels(uint64_t pixels);
+uint64_t MaxImagePixels();
+
+// Loads the file into `image` (layer 0's raster and `params`) with the codec
+// chosen by extension, or by `format` when given. Pixels are stored where
+// image.location says. Embedded ICC profiles are applied (to sRGB).
+void LoadImage(const std::string& path, WorkImage& image);
+void LoadImage(const std::string& path, WorkImage& image, FileFormat format);
+
+// Header and metadata only (DPI, EXIF with orientation, IPTC, colour
+// spaces); never decodes pixels.
+IOParams LoadParameters(const std::string& path);
+
+// A small version for thumbnails: the embedded EXIF thumbnail of a JPEG when
+// present, else the cheapest decode (JPEG DCT scaling) no smaller than
+// maxWidth x maxHeight where the codec allows. The caller resamples.
+Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight);
+
+// Writes `image` in `format` using its params (quality, compression, DPI,
+// EXIF, IPTC, bits per sample...). Writes to a temporary file in the same
+// folder and renames it into place: the target is either the old file or
+// the complete new one.
+void SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
+
+}  // namespace mirovane

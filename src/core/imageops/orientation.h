@@ -1,0 +1,25 @@
+#pragma once
+// Orientation transforms: exact quarter and half turns and flips of a raster
+// (alpha turned alongside), and the orientation stage of a run.
+
+#include <string>
+
+#include "core/imageops/raster.h"
+#include "core/imageops/workimage.h"
+
+namespace mirovane {
+
+class ImageList;
+
+// Turns counter-clockwise by `degrees` (90, 180, 270; negative turns clockwise).
+void Rotate(Raster& raster, int degrees);
+enum class FlipDirection { Horizontal, Vertical };
+void Flip(Raster& raster, FlipDirection direction);
+
+// Applies the orientation text of `row` (Col_Orientation); sets the EXIF
+// orientation tag to 1 unless the text is "As Is".
+void ApplyOrientation(WorkImage& image, const ImageList& list, int row);
+// The same for a given orientation text.
+void ApplyOrientationText(WorkImage& image, const std::string& orientation);
+
+}  // namespace mirovane

@@ -1,0 +1,18 @@
+#pragma once
+// The resizing stage: every `ResizingMethod`, cropping and framing.
+
+#include "core/imageops/raster.h"
+#include "core/imageops/workimage.h"
+
+namespace mirovane {
+
+class Settings;
+
+// Stage: reads ResizingMethod and its nested settings; `borderpic` is scratch
+// (the "By Frame" canvas). Raises ConversionError / ImageError on failure.
+void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& settings);
+
+// Keeps the rectangle (x, y, width, height), clipped to the raster.
+void Crop(Raster& raster, int x, int y, int width, int height);
+
+}  // namespace mirovane
