@@ -20,3 +20,12 @@ struct PaletteImage {
 PaletteImage QuantizeColors(const Raster& rgb, int colors);
 
 }  // namespace mirovane
+
+namespace mirovane {
+
+// Black and white by the 8 x 8 ordered dither of the colour-depth stage
+// (levels from GreyLevel >> 2, pixels above 250 in all channels white);
+// the raster becomes ie1g. Used by "1 Bit"/"2 Bits" and by CCITT TIFF output.
+void DitherToBlackAndWhite(Raster& raster);
+
+}  // namespace mirovane
