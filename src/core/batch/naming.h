@@ -2,6 +2,7 @@
 // Output naming and placement: the filename changer and the destination folder.
 
 #include <string>
+#include <vector>
 
 namespace mirovane {
 
@@ -14,7 +15,35 @@ class ImageList;
 // `startnumber` or `NumberOfDigits`.
 std::string BuildOutputName(const std::string& target, int row, const std::string& mode, const Settings& settings);
 
-// The folder a row's output goes into (ends in "/").
+// `value` in decimal, padded with leading zeros to `NumberOfDigits` (the
+// zeros go before a minus sign; longer numbers are not cut).
+std::string FormatSequenceNumber(int value, const Settings& settings);
+
+// The folder a row's output goes into (ends in "/"). Doubled delimiters,
+// such as the joint of "[Source Folder]/" with a row's folder, count as one.
 std::string DestinationFolder(const ImageList& list, int row, const Settings& settings);
+
+// The token of the save-folder box that stands for a row's own folder.
+extern const char* const kSourceFolderToken;  // "[Source Folder]"
+
+// Folder texts compared the way the rename-only run does: exactly, letter
+// case included, with runs of "/" counting as one.
+std::string CollapseDelimiters(const std::string& path);
+
+// The save-folder box's list and text. The list always begins with an empty
+// entry and "[Source Folder]/", followed by at most six chosen folders.
+struct SaveFolderBox {
+    std::vector<std::string> items = {"", "[Source Folder]/"};
+    std::string text;
+
+    // "Select Folder" answered with `folder`: adds it to the list unless an
+    // entry already matches (case ignored), makes it the text with a trailing
+    // "/", and drops the oldest chosen folder beyond eight entries.
+    void FolderChosen(const std::string& folder);
+    // The drop-down closed: a non-blank text gets a trailing "/".
+    void ListClosed();
+    // "Clear List": back to the two fixed entries; the text stays.
+    void ClearList();
+};
 
 }  // namespace mirovane
