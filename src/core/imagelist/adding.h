@@ -1,0 +1,51 @@
+#pragma once
+// Adding images to the list: chosen files, a folder search, and a drop of
+// files and folders. Each way appends one row per accepted image at the end
+// of the list (never removing, reordering or de-duplicating) and writes its
+// status lines through `log`, newest last in the order written.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mirovane {
+
+class ImageList;
+
+using AddingLog = std::function<void(const std::string& line)>;
+
+// True when the file name ends in one of the accepted image extensions
+// (.jpg .jpeg .jpe .png .tif .tiff .bmp .gif), case ignored.
+bool IsSupportedImageName(const std::string& name);
+// True for .jpg, .jpeg and .jpe, case ignored.
+bool IsJpegName(const std::string& name);
+
+// The orientation text for a file's EXIF orientation tag, read from the
+// file's parameters only (its pixels are never decoded). "As Is" when the
+// tag is missing or the file cannot be read.
+std::string ExifOrientationOf(const std::string& path);
+
+// Full paths of the matching files below `root`: the files of a folder in
+// name order, then each subfolder completely (depth first) when
+// `includeSubfolders`. Unreadable folders and symbolic links to folders are
+// passed over. An empty result when `root` is not a folder.
+std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders);
+
+// Load Files: every path becomes a row with its own folder as both
+// Col_FilePath and Col_ActualPath. Returns the number of rows added.
+int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExifOrientation,
+             const AddingLog& log = {});
+
+// Load Folders: searches `root` and appends a row per found file, with
+// Col_ActualPath = the search root. Returns the number of rows added.
+int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
+              const AddingLog& log = {});
+
+// A drop of files and folders: accepted files first, in drop order, then the
+// dropped folders searched one after the other. A dropped JPEG always gets
+// its EXIF orientation; other files when `useExifOrientation`. Returns the
+// number of rows added.
+int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders,
+               bool useExifOrientation, const AddingLog& log = {});
+
+}  // namespace mirovane
