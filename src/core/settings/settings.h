@@ -5,7 +5,11 @@
 // options here at the moment of use; nothing caches them.
 //
 // The store is safe to read from a run's worker thread while the window
-// edits it: every call takes an internal lock.
+// edits it: every call takes an internal lock. Observers are called after the
+// lock is released, so they may read the store again.
+//
+// A name that is no setting raises std::invalid_argument naming it; a text
+// that cannot be converted raises ConversionError naming setting and text.
 
 #include <functional>
 #include <memory>
@@ -36,9 +40,9 @@ struct SettingDef {
     std::string group;       // "Saving Options", "Image Settings", "Filename Changer", ...
     std::string shownUnder;  // setting (or label) it is nested under in its sheet; empty at top level
     std::vector<std::string> choices;
-    bool typingAllowed = false;  // choice kinds: may the user type a value outside the list
+    bool typingAllowed = false;              // choice kinds: may the user type a value outside the list
     int minimum = 0, maximum = 0, step = 0;  // numbers and track bars
-    std::string defaultValue;  // value text; check boxes "true"/"false"
+    std::string defaultValue;                // value text; check boxes "true"/"false"
     std::vector<std::string> storedKeys;
     std::string readers;  // which subsystems read it, for the curious
 };
@@ -47,6 +51,8 @@ struct SettingDef {
 const std::vector<SettingDef>& SettingsCatalogue();
 // The catalogue row of `name`, or nullptr.
 const SettingDef* FindSettingDef(std::string_view name);
+// The position of `name` in the catalogue, or -1.
+int SettingIndex(std::string_view name);
 
 // The ordered list of the 105 keys that are saved and restored.
 const std::vector<std::string>& SettingKeyList();
@@ -57,6 +63,7 @@ class Settings {
 public:
     Settings();  // every setting at its default
     ~Settings();
+    // Copies the values only; observers stay with the original.
     Settings(const Settings&);
     Settings& operator=(const Settings&);
 
@@ -69,6 +76,7 @@ public:
     // text (ConversionError naming the setting when it is not an integer)
     // and keep it within their range. Check boxes take "true"/"false".
     void SetSettingText(std::string_view name, std::string_view text);
+    // Check boxes only (std::invalid_argument for any other kind).
     bool SettingChecked(std::string_view name) const;
     void SetSettingChecked(std::string_view name, bool checked);
     // The value parsed as a strict integer; ConversionError names the setting and text.

@@ -1,0 +1,263 @@
+#include "core/settings/settings.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/common/errors.h"
+#include "core/common/numbers.h"
+#include "core/common/text.h"
+
+namespace mirovane {
+
+namespace {
+
+// One setting's value. Which member is used depends on the kind: check boxes
+// keep `checked`, track bars `position`, every other kind `text`.
+struct Value {
+    std::string text;
+    bool checked = false;
+    int position = 0;
+};
+
+bool IsCheckBox(SettingKind kind) {
+    return kind == SettingKind::SheetCheckBox || kind == SettingKind::WindowCheckBox;
+}
+
+Value DefaultValue(const SettingDef& def) {
+    Value v;
+    if (IsCheckBox(def.kind))
+        v.checked = def.defaultValue == "true";
+    else if (def.kind == SettingKind::TrackBar)
+        v.position = StrToInt(def.defaultValue);
+    else
+        v.text = def.defaultValue;
+    return v;
+}
+
+int ParseInteger(const SettingDef& def, std::string_view text) {
+    int v = 0;
+    if (!TryStrToInt(text, v))
+        throw ConversionError("'" + std::string(text) + "' is not a valid integer value for setting " + def.name);
+    return v;
+}
+
+// Value names used by both reactions; the catalogue holds these settings.
+constexpr std::string_view kDoFilenameChangeOnly = "dofilenamechangeonly";
+constexpr std::string_view kFilenameChangerUse = "filenamechangeruse";
+constexpr std::string_view kEnableChangePreview = "enablechangepreview";
+
+// What to tell the observers once the lock is released.
+struct Notes {
+    std::vector<std::string> changed;
+    bool previewDisabled = false;
+};
+
+}  // namespace
+
+struct Settings::Impl {
+    mutable std::mutex mutex;
+    std::vector<Value> values;
+    std::function<void()> previewDisabledObserver;
+    std::function<void(const std::string&)> changeObserver;
+
+    Impl() {
+        for (const SettingDef& def : SettingsCatalogue()) values.push_back(DefaultValue(def));
+    }
+
+    static int Require(std::string_view name) {
+        const int i = SettingIndex(name);
+        if (i < 0) throw std::invalid_argument("unknown setting '" + std::string(name) + "'");
+        return i;
+    }
+
+    static const SettingDef& Def(int i) { return SettingsCatalogue()[i]; }
+
+    static const SettingDef& RequireCheckBox(std::string_view name, int& index) {
+        index = Require(name);
+        const SettingDef& def = Def(index);
+        if (!IsCheckBox(def.kind)) throw std::invalid_argument("setting '" + def.name + "' is not a check box");
+        return def;
+    }
+
+    std::string TextOf(int i) const {
+        const SettingDef& def = Def(i);
+        const Value& v = values[i];
+        if (IsCheckBox(def.kind)) return v.checked ? "true" : "false";
+        if (def.kind == SettingKind::TrackBar) return std::to_string(v.position);
+        return v.text;
+    }
+
+    // Assigns a new value; equal values are no change. The two settings that
+    // react to their own change do so here, so that every way of changing
+    // them (window, command line, restore, profile) behaves alike.
+    void Assign(int i, const Value& v, Notes& notes) {
+        const SettingDef& def = Def(i);
+        Value& cur = values[i];
+        if (IsCheckBox(def.kind)) {
+            if (cur.checked == v.checked) return;
+            cur.checked = v.checked;
+        } else if (def.kind == SettingKind::TrackBar) {
+            if (cur.position == v.position) return;
+            cur.position = v.position;
+        } else {
+            if (cur.text == v.text) return;
+            cur.text = v.text;
+        }
+        notes.changed.push_back(def.name);
+        if (!v.checked && def.name == kDoFilenameChangeOnly) {
+            Value ticked;
+            ticked.checked = true;
+            Assign(Require(kFilenameChangerUse), ticked, notes);
+        }
+        if (!v.checked && def.name == kEnableChangePreview) notes.previewDisabled = true;
+    }
+
+    Value TrackBarValue(const SettingDef& def, std::string_view text) const {
+        Value v;
+        v.position = std::clamp(ParseInteger(def, text), def.minimum, def.maximum);
+        return v;
+    }
+
+    void Notify(const Notes& notes) const {
+        if (notes.changed.empty()) return;
+        std::function<void()> preview;
+        std::function<void(const std::string&)> changed;
+        {
+            std::lock_guard lock(mutex);
+            preview = previewDisabledObserver;
+            changed = changeObserver;
+        }
+        if (changed)
+            for (const std::string& name : notes.changed) changed(name);
+        if (notes.previewDisabled && preview) preview();
+    }
+};
+
+Settings::Settings() : impl_(std::make_unique<Impl>()) {}
+
+Settings::~Settings() = default;
+
+Settings::Settings(const Settings& other) : impl_(std::make_unique<Impl>()) {
+    std::lock_guard lock(other.impl_->mutex);
+    impl_->values = other.impl_->values;
+}
+
+Settings& Settings::operator=(const Settings& other) {
+    if (this == &other) return *this;
+    std::vector<Value> copy;
+    {
+        std::lock_guard lock(other.impl_->mutex);
+        copy = other.impl_->values;
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->values = std::move(copy);
+    return *this;
+}
+
+bool Settings::Has(std::string_view name) const {
+    return SettingIndex(name) >= 0;
+}
+
+std::string Settings::SettingText(std::string_view name) const {
+    const int i = Impl::Require(name);
+    std::lock_guard lock(impl_->mutex);
+    return impl_->TextOf(i);
+}
+
+void Settings::SetSettingText(std::string_view name, std::string_view text) {
+    const int i = Impl::Require(name);
+    const SettingDef& def = Impl::Def(i);
+    Value v;
+    if (IsCheckBox(def.kind)) {
+        if (EqualsNoCase(text, "true"))
+            v.checked = true;
+        else if (!EqualsNoCase(text, "false"))
+            throw ConversionError("'" + std::string(text) + "' is not a valid boolean value for setting " + def.name);
+    } else if (def.kind == SettingKind::TrackBar) {
+        v = impl_->TrackBarValue(def, text);
+    } else if (def.kind == SettingKind::Number) {
+        // Typed numbers behave like the spin control: integers within range.
+        v.text = std::to_string(std::clamp(ParseInteger(def, text), def.minimum, def.maximum));
+    } else {
+        v.text = std::string(text);
+    }
+    Notes notes;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->Assign(i, v, notes);
+    }
+    impl_->Notify(notes);
+}
+
+bool Settings::SettingChecked(std::string_view name) const {
+    int i = 0;
+    Impl::RequireCheckBox(name, i);
+    std::lock_guard lock(impl_->mutex);
+    return impl_->values[i].checked;
+}
+
+void Settings::SetSettingChecked(std::string_view name, bool checked) {
+    int i = 0;
+    Impl::RequireCheckBox(name, i);
+    Value v;
+    v.checked = checked;
+    Notes notes;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->Assign(i, v, notes);
+    }
+    impl_->Notify(notes);
+}
+
+int Settings::SettingInteger(std::string_view name) const {
+    const int i = Impl::Require(name);
+    std::string text;
+    {
+        std::lock_guard lock(impl_->mutex);
+        text = impl_->TextOf(i);
+    }
+    return ParseInteger(Impl::Def(i), text);
+}
+
+std::string Settings::StoredText(std::string_view name) const {
+    const int i = Impl::Require(name);
+    const SettingDef& def = Impl::Def(i);
+    std::lock_guard lock(impl_->mutex);
+    const Value& v = impl_->values[i];
+    if (def.kind == SettingKind::SheetCheckBox) return v.checked ? "cbChecked" : "cbUnChecked";
+    if (def.kind == SettingKind::WindowCheckBox) return v.checked ? "True" : "False";
+    return impl_->TextOf(i);
+}
+
+void Settings::ApplyStoredText(std::string_view name, std::string_view stored) {
+    const int i = Impl::Require(name);
+    const SettingDef& def = Impl::Def(i);
+    Value v;
+    if (def.kind == SettingKind::SheetCheckBox)
+        v.checked = stored == "cbChecked";
+    else if (def.kind == SettingKind::WindowCheckBox)
+        v.checked = stored == "True";
+    else if (def.kind == SettingKind::TrackBar)
+        v = impl_->TrackBarValue(def, stored);
+    else
+        v.text = std::string(stored);  // kept as it is, listed choice or not
+    Notes notes;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->Assign(i, v, notes);
+    }
+    impl_->Notify(notes);
+}
+
+void Settings::SetPreviewDisabledObserver(std::function<void()> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->previewDisabledObserver = std::move(observer);
+}
+
+void Settings::SetChangeObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->changeObserver = std::move(observer);
+}
+
+}  // namespace mirovane
