@@ -4,5 +4,8 @@ mirovane_library(mv_raster
   imageops/raster.cpp
   imageops/workimage.cpp
   imageops/pixel_convert.cpp
-  imageops/quantize.cpp)
+  imageops/quantize.cpp
+  imageops/quantize_dither.cpp
+  imageops/quantize_neuquant.cpp
+  imageops/quantize_boxes.cpp)
 target_link_libraries(mv_raster PUBLIC mv_common)
