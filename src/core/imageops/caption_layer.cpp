@@ -1,0 +1,61 @@
+#include "core/imageops/caption_layer.h"
+
+#include <algorithm>
+
+#include "core/imageops/layers.h"
+#include "core/imageops/shadow.h"
+
+namespace mirovane {
+namespace {
+
+// Text positions far outside any raster are pinned here so that pixel
+// arithmetic stays within int; nothing of the text shows either way.
+constexpr long long kFarAway = 1LL << 30;
+
+int Pin(long long v) { return static_cast<int>(std::clamp(v, -kFarAway, kFarAway)); }
+
+}  // namespace
+
+Layer& AddImageLayer(WorkImage& holder, Raster bitmap, int x, int y) {
+    Layer layer;
+    layer.bitmap = std::move(bitmap);
+    layer.posX = x;
+    layer.posY = y;
+    holder.layers.push_back(std::move(layer));
+    holder.currentLayer = static_cast<int>(holder.layers.size()) - 1;
+    return holder.layers.back();
+}
+
+void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImageLayer) {
+    const int W = image.Width(), H = image.Height();
+    long long left = 0, top = 0, right = W, bottom = H;
+    if (!wholeImageLayer && !d.diagonal && image.background == kWhite) {
+        // The untouched white of the layer is keyed out, so only the cell, the
+        // glyphs' overhang and the shadow's reach (blur plus offset) matter.
+        const TextMeasure m = MeasureText(d.font, d.text);
+        const long long margin = d.font.height + 40;
+        left = std::max(0LL, d.x - margin);
+        top = std::max(0LL, d.y - margin);
+        right = std::min<long long>(W, d.x + m.width + margin);
+        bottom = std::min<long long>(H, d.y + m.height + margin);
+        if (right - left < 2 || bottom - top < 2) {
+            // Nothing of the text reaches the image: a small blank layer still
+            // merges, so the image ends opaque as with any caption.
+            left = top = 0;
+            right = std::min(W, 2);
+            bottom = std::min(H, 2);
+        }
+    }
+    Raster bitmap(static_cast<int>(right - left), static_cast<int>(bottom - top), PixelFormat::ie24RGB,
+                  image.location);
+    Fill(bitmap, image.background);
+    Layer& layer = AddImageLayer(image, std::move(bitmap), static_cast<int>(left), static_cast<int>(top));
+    if (d.diagonal) SetLayerRotate(layer, 45);
+    layer.opacity = d.opacity;
+    DrawText(layer.bitmap, d.font, d.color, Pin(d.x - left), Pin(d.y - top), d.text, d.background);
+    SetTransparentColors(layer.bitmap, kWhite, kWhite, 0);
+    if (d.shadow) AddSoftShadow(layer.bitmap, 5.0, 4, 4, false, kBlack, 100, 128);
+    LayersMergeAll(image);
+}
+
+}  // namespace mirovane
