@@ -12,9 +12,12 @@ namespace {
 
 int BytesPerPixelOf(const Raster& rgb) {
     switch (rgb.Format()) {
-        case PixelFormat::ie24RGB: return 3;
-        case PixelFormat::ie32RGB: return 4;
-        default: throw ImageError("Colour reduction needs a 24-bit or 32-bit RGB image");
+        case PixelFormat::ie24RGB:
+            return 3;
+        case PixelFormat::ie32RGB:
+            return 4;
+        default:
+            throw ImageError("Colour reduction needs a 24-bit or 32-bit RGB image");
     }
 }
 
@@ -88,9 +91,12 @@ PaletteImage QuantizeColors(const Raster& rgb, int colors) {
     out.indices.resize(static_cast<size_t>(rgb.Width()) * rgb.Height());
     if (ExactPalette(rgb, bpp, colors, out)) return out;
     out.palette.clear();
-    if (AllGrey(rgb, bpp)) GreyRamp(rgb, bpp, colors, out);
-    else if (colors >= 128) quantize_detail::NeuQuantColors(rgb, bpp, colors, out);
-    else quantize_detail::BoxSplitColors(rgb, bpp, colors, out);
+    if (AllGrey(rgb, bpp))
+        GreyRamp(rgb, bpp, colors, out);
+    else if (colors >= 128)
+        quantize_detail::NeuQuantColors(rgb, bpp, colors, out);
+    else
+        quantize_detail::BoxSplitColors(rgb, bpp, colors, out);
     return out;
 }
 

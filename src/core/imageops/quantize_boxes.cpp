@@ -24,7 +24,9 @@ constexpr int kSide = 32;
 constexpr int kCells = kSide * kSide * kSide;
 constexpr int kEdge = kSide + 1;  // cumulative tables have a zero border
 
-inline int CellOf(const uint8_t* bgr) { return ((bgr[2] >> 3) << 10) | ((bgr[1] >> 3) << 5) | (bgr[0] >> 3); }
+inline int CellOf(const uint8_t* bgr) {
+    return ((bgr[2] >> 3) << 10) | ((bgr[1] >> 3) << 5) | (bgr[0] >> 3);
+}
 
 // Sums over the cells of a box: pixel count, channel sums and the sum of
 // squared channel values, all in 5-bit units.
@@ -153,8 +155,7 @@ void BoxSplitColors(const Raster& rgb, int bpp, int colors, PaletteImage& out) {
         out.palette[i] = RGB{level(box.m.r), level(box.m.g), level(box.m.b)};
         for (int r = box.lo[0]; r < box.hi[0]; ++r)
             for (int g = box.lo[1]; g < box.hi[1]; ++g)
-                std::memset(&boxOfCell[(r << 10) | (g << 5) | box.lo[2]], static_cast<int>(i),
-                            box.hi[2] - box.lo[2]);
+                std::memset(&boxOfCell[(r << 10) | (g << 5) | box.lo[2]], static_cast<int>(i), box.hi[2] - box.lo[2]);
     }
 
     const int width = rgb.Width();

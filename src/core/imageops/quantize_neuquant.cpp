@@ -15,8 +15,8 @@ namespace mirovane::quantize_detail {
 
 namespace {
 
-constexpr int kCycles = 100;  // learning cycles
-constexpr int kNetBiasShift = 4;  // colour values are kept << 4
+constexpr int kCycles = 100;       // learning cycles
+constexpr int kNetBiasShift = 4;   // colour values are kept << 4
 constexpr int kIntBiasShift = 16;  // frequency and bias fractions
 constexpr int kIntBias = 1 << kIntBiasShift;
 constexpr int kGammaShift = 10;
@@ -53,8 +53,7 @@ public:
     void Learn(const Raster& rgb, int bpp) {
         const int width = rgb.Width();
         const long long pixels = static_cast<long long>(width) * rgb.Height();
-        const int sampleFactor =
-            static_cast<int>(std::clamp<long long>(pixels / kWantedSamples, 1, kMaxSampleFactor));
+        const int sampleFactor = static_cast<int>(std::clamp<long long>(pixels / kWantedSamples, 1, kMaxSampleFactor));
         const int alphaDec = 30 + (sampleFactor - 1) / 3;
         const long long samples = pixels / sampleFactor;
         long long delta = samples / kCycles;
@@ -97,8 +96,8 @@ public:
         for (auto& n : neurons_) {
             for (int c = 0; c < 3; ++c)
                 n.c[c] = std::clamp((n.c[c] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255);
-            palette[n.index] = RGB{static_cast<uint8_t>(n.c[2]), static_cast<uint8_t>(n.c[1]),
-                                   static_cast<uint8_t>(n.c[0])};
+            palette[n.index] =
+                RGB{static_cast<uint8_t>(n.c[2]), static_cast<uint8_t>(n.c[1]), static_cast<uint8_t>(n.c[0])};
         }
         BuildGreenIndex();
         return palette;
@@ -159,8 +158,7 @@ private:
     int SetRadius(int radius, int alpha) {
         int rad = radius >> kRadiusBiasShift;
         if (rad <= 1) rad = 0;
-        for (int i = 0; i < rad; ++i)
-            radPower_[i] = alpha * (((rad * rad - i * i) * kRadBias) / (rad * rad));
+        for (int i = 0; i < rad; ++i) radPower_[i] = alpha * (((rad * rad - i * i) * kRadBias) / (rad * rad));
         return rad;
     }
 

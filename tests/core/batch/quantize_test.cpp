@@ -29,7 +29,9 @@ Raster PhotoLike(int width, int height, PixelFormat format = PixelFormat::ie24RG
     return r;
 }
 
-int Distance(RGB a, RGB b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+int Distance(RGB a, RGB b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 RGB Mapped(const PaletteImage& q, const Raster& r, int x, int y) {
     const uint8_t index = q.indices[static_cast<size_t>(y) * r.Width() + x];
@@ -167,7 +169,8 @@ TEST(QuantizeColors, BoxColourIsTheMeanRoundedHalfToEven) {
 TEST(QuantizeColors, StopsSplittingWhenAllColoursShareOneCell) {
     // 512 colours, all within the first 5-bit cell: nothing to split.
     Raster r(64, 8, PixelFormat::ie24RGB);
-    for (int i = 0; i < 512; ++i) r.SetPixelRGB(i % 64, i / 64, RGB{uint8_t(i & 7), uint8_t((i >> 3) & 7), uint8_t(i >> 6)});
+    for (int i = 0; i < 512; ++i)
+        r.SetPixelRGB(i % 64, i / 64, RGB{uint8_t(i & 7), uint8_t((i >> 3) & 7), uint8_t(i >> 6)});
     const PaletteImage q = QuantizeColors(r, 16);
     ASSERT_EQ(q.palette.size(), 1u);
     EXPECT_EQ(q.palette[0], (RGB{0, 0, 0}));
@@ -183,7 +186,9 @@ TEST(QuantizeColors, RejectsWhatItCannotReduce) {
 
 // ---- ordered dither ----
 
-bool White(const Raster& bw, int x, int y) { return bw.Row(y)[x >> 3] & (0x80 >> (x & 7)); }
+bool White(const Raster& bw, int x, int y) {
+    return bw.Row(y)[x >> 3] & (0x80 >> (x & 7));
+}
 
 Raster Flat(int width, int height, RGB c, PixelFormat format = PixelFormat::ie24RGB) {
     Raster r(width, height, format);
