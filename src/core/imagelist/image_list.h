@@ -39,12 +39,12 @@ struct ImageEntry {
 };
 
 // The six orientation texts in the order the grid offers them ("º" is U+00BA).
-extern const char* const kOrientationAsIs;            // "As Is"
-extern const char* const kOrientationRotate90CW;      // "Rotate 90º Clockwise"
-extern const char* const kOrientationRotate90CCW;     // "Rotate 90º Counter-Clockwise"
-extern const char* const kOrientationRotate180;       // "Rotate 180º"
-extern const char* const kOrientationFlipLeft;        // "Flip Left"
-extern const char* const kOrientationFlipDown;        // "Flip Down"
+extern const char* const kOrientationAsIs;         // "As Is"
+extern const char* const kOrientationRotate90CW;   // "Rotate 90º Clockwise"
+extern const char* const kOrientationRotate90CCW;  // "Rotate 90º Counter-Clockwise"
+extern const char* const kOrientationRotate180;    // "Rotate 180º"
+extern const char* const kOrientationFlipLeft;     // "Flip Left"
+extern const char* const kOrientationFlipDown;     // "Flip Down"
 const std::vector<std::string>& OrientationTexts();
 // The caption vocabulary of the grid's caption editor (first entry empty).
 const std::vector<std::string>& CaptionVocabulary();
@@ -81,9 +81,11 @@ public:
     bool Processing() const;
 
     // Commands (the window asks its question first): Delete removes only
-    // the first selected row; Clear removes all rows and resets crow,
-    // lastpos and lastcount. Both return false (and change nothing) while
-    // a run is in progress.
+    // the first selected row and returns whether it removed one; Clear
+    // removes all rows and resets crow, lastpos and lastcount. Both return
+    // false (and change nothing) while a run is in progress.
+    // Row, Field, SetField, SetThumb, Remove, Selected and SetSelected raise
+    // std::out_of_range for a row that does not exist.
     bool DeleteCommand();
     bool ClearCommand();
 
