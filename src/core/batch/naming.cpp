@@ -49,6 +49,14 @@ std::string ApplyCaseOption(const std::string& name, const std::string& option) 
 
 }  // namespace
 
+std::string RunTargetName(const std::string& newFilename, const std::string& filename) {
+    std::string target = Trim(newFilename).empty() ? filename : newFilename;
+    const size_t slash = target.rfind('/');
+    const size_t dot = ExtensionPos(target);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) target += ".jpg";
+    return target;
+}
+
 std::string FormatSequenceNumber(int value, const Settings& settings) {
     const int digits = settings.SettingInteger("NumberOfDigits");
     std::string text = std::to_string(value);

@@ -15,6 +15,11 @@ class ImageList;
 // `startnumber` or `NumberOfDigits`.
 std::string BuildOutputName(const std::string& target, int row, const std::string& mode, const Settings& settings);
 
+// The name a full run gives BuildOutputName for a row: its new name, or its
+// file name when the new name is blank, with ".jpg" added when it has no
+// extension.
+std::string RunTargetName(const std::string& newFilename, const std::string& filename);
+
 // `value` in decimal, padded with leading zeros to `NumberOfDigits` (the
 // zeros go before a minus sign; longer numbers are not cut).
 std::string FormatSequenceNumber(int value, const Settings& settings);

@@ -1,0 +1,139 @@
+// The rename-only run: each source file is copied, or renamed in place, to
+// its new name in its destination folder, without decoding anything.
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/batch/file_ops.h"
+#include "core/batch/naming.h"
+#include "core/batch/run_driver.h"
+#include "core/common/errors.h"
+#include "core/imagelist/image_list.h"
+#include "core/settings/settings.h"
+
+namespace mirovane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSetAsideName = "temp.del";
+
+// Puts `imageformat` back however the run ends.
+class ImageFormatRestorer {
+public:
+    explicit ImageFormatRestorer(Settings& settings)
+        : settings_(settings), saved_(settings.SettingText("imageformat")) {}
+    ~ImageFormatRestorer() {
+        try {
+            settings_.SetSettingText("imageformat", saved_);
+        } catch (...) {
+        }
+    }
+    ImageFormatRestorer(const ImageFormatRestorer&) = delete;
+    ImageFormatRestorer& operator=(const ImageFormatRestorer&) = delete;
+
+private:
+    Settings& settings_;
+    std::string saved_;
+};
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+void MoveFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw FileError("Cannot rename \"" + from + "\" to \"" + to + "\"");
+}
+
+// Another folder: an existing target is set aside as "temp.del" while the
+// copy is made, deleted after it, and put back when the copy fails.
+void CopyOverExisting(const std::string& source, const std::string& target, const std::string& folder) {
+    if (!Exists(target)) {
+        CopyFileReplacing(source, target);
+        return;
+    }
+    const std::string setAside = folder + kSetAsideName;
+    MoveFile(target, setAside);
+    try {
+        CopyFileReplacing(source, target);
+    } catch (...) {
+        std::rename(setAside.c_str(), target.c_str());
+        throw;
+    }
+    std::error_code ec;
+    fs::remove(setAside, ec);
+}
+
+}  // namespace
+
+void BatchRunner::RunRenameOnly() {
+    tostop_ = false;
+    pnow_ = 0;
+    const int rows = summary_.rows;
+    observer_.PanelCaption(PreviewPanel::Before, "Before");
+    observer_.PanelCaption(PreviewPanel::After, "After");
+    observer_.Progress(0, rows);
+    ImageFormatRestorer restorer(settings_);
+    settings_.SetSettingText("imageformat", "As Is");
+
+    summary_.outcome = RunSummary::Outcome::Completed;
+    for (int i = 0; i < rows; ++i)
+        if (!RenameRow(i)) break;
+}
+
+bool BatchRunner::RenameRow(int i) {
+    if (tostop_) {
+        StopSeen(i, false);
+        return false;
+    }
+    const ImageEntry entry = list_.Row(i);
+    const std::string source = entry.SourcePath();
+    observer_.Progress(i, summary_.rows);
+    if (!Exists(source)) {
+        ++summary_.missing;
+        return true;
+    }
+
+    std::string newName = entry.Col_NewFilename;
+    if (settings_.SettingChecked("filenamechangeruse")) {
+        newName = BuildOutputName(source, i, "new", settings_);
+        list_.SetField(i, Column::Col_NewFilename, newName);
+    }
+    const std::string folder = DestinationFolder(list_, i, settings_);
+    const std::string target = folder + newName;
+    const bool retainTime = settings_.SettingChecked("retainorgdatetime");
+    const struct timespec sourceTime = FileWriteTime(source);
+
+    try {
+        CreateFolders(folder);
+        // A target that is the source itself is already where it should be.
+        if (!SameFile(source, target)) {
+            if (CollapseDelimiters(entry.Col_FilePath) == folder) {
+                if (settings_.SettingChecked("overwritefile"))
+                    MoveFile(source, target);
+                else
+                    CopyFileReplacing(source, target);
+            } else {
+                CopyOverExisting(source, target, folder);
+            }
+        }
+    } catch (const std::exception&) {
+        log_.Add("Error Renaming " + newName);
+        ++summary_.failed;
+        return true;
+    }
+
+    if (retainTime) SetFileWriteTime(target, sourceTime);
+    SetAfilename(target);
+    log_.Add("Rename " + source + " to " + newName);
+    ++summary_.written;
+    pnow_ = i + 1;
+    log_.Trim();
+    return true;
+}
+
+}  // namespace mirovane

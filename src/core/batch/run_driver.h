@@ -1,0 +1,114 @@
+#pragma once
+// The batch run driver: the Start and Stop commands, the full run that takes
+// every row through load, the stages and save, and the rename-only run.
+//
+// A run happens on the caller's thread (the window starts it on a worker
+// thread). The driver reports through a RunObserver; RequestStop may be
+// called from any thread and is honoured at the run's stop tests.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "core/batch/status_log.h"
+#include "core/imageops/raster.h"
+#include "core/imageops/watermark.h"
+#include "core/imageops/workimage.h"
+
+namespace mirovane {
+
+class Settings;
+class ImageList;
+
+enum class PreviewPanel { Before, After };
+
+// What a run shows. Every method has a do-nothing default. Status lines go
+// through the StatusLog's listener, not through here.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // Progress bar: position out of maximum.
+    virtual void Progress(int /*position*/, int /*maximum*/) {}
+    // A modal information box ("Process Stopped", the completion message...).
+    virtual void Message(const std::string& /*text*/) {}
+    // The run ended on an error outside its guarded steps; `text` is the
+    // error's own text. No completion message follows.
+    virtual void ErrorMessage(const std::string& /*text*/) {}
+    // StartBatch refused for want of a save folder: focus "Select Folder".
+    virtual void FocusSelectFolder() {}
+    // Caption of a preview group box ("Before - (640 x 480)").
+    virtual void PanelCaption(PreviewPanel /*panel*/, const std::string& /*caption*/) {}
+    // Width of the preview controls in pixels; 0 hands over unscaled copies.
+    virtual int PreviewWidth() const { return 0; }
+    // A copy for a preview pane; the after copy also goes to the full-screen view.
+    virtual void PreviewImage(PreviewPanel /*panel*/, const Raster& /*copy*/) {}
+    // The contact-sheet gallery: emptied when a full run starts, fed with
+    // each written image, printed when the run ends without a stop.
+    virtual void ClearContactSheet() {}
+    virtual void AddToContactSheet(int /*row*/, const WorkImage& /*image*/, const std::string& /*outputName*/) {}
+    virtual void PrintContactSheet() {}
+};
+
+// How the last StartBatch went, for callers that need more than the messages.
+struct RunSummary {
+    enum class Outcome { NotStarted, Completed, Stopped, Aborted };
+    Outcome outcome = Outcome::NotStarted;
+    int rows = 0;        // rows in the list when the run started
+    int written = 0;     // rows written (or renamed)
+    int missing = 0;     // rows whose source file did not exist
+    int failed = 0;      // rows skipped by a load, stage, save or rename error
+    std::string error;   // the text of the error that ended an aborted run
+    bool settingError = false;  // that error was a setting text that did not convert
+};
+
+class BatchRunner {
+public:
+    BatchRunner(Settings& settings, ImageList& list, RunObserver& observer);
+
+    // The Start command. Does nothing while a run is in progress (returns false);
+    // otherwise checks the list and the save folder and runs.
+    bool StartBatch();
+    // The Stop command.
+    void RequestStop() { tostop_ = true; }
+
+    bool IsProcessing() const { return isprocessing_; }
+    int Pnow() const { return pnow_; }
+    std::string Pfilename() const;
+    std::string Afilename() const;
+    const RunSummary& LastRun() const { return summary_; }
+    StatusLog& Log() { return log_; }
+
+private:
+    void RunBatch();
+    void RunRenameOnly();
+    // One row of the full run; false when a stop was seen.
+    bool ProcessRow(int row);
+    bool RenameRow(int row);
+    void StopSeen(int row, bool setPnow);
+    void PreviewCopy(PreviewPanel panel, const Raster& raster, bool onlyWhenWider);
+    void RegenerateExifThumbnail();
+    void SetPfilename(const std::string& path);
+    void SetAfilename(const std::string& path);
+
+    Settings& settings_;
+    ImageList& list_;
+    RunObserver& observer_;
+    StatusLog log_;
+
+    std::atomic<bool> isprocessing_{false};
+    std::atomic<bool> tostop_{false};
+    std::atomic<int> pnow_{0};
+    mutable std::mutex names_;
+    std::string pfilename_, afilename_;
+
+    WorkImage workpic_;
+    WorkImage borderpic_;
+    WatermarkCache watermarks_;
+    RunSummary summary_;
+    int rowsPassed_ = 0;
+};
+
+// "Completed Processing " + count + " image" (exactly one) or " images".
+std::string CompletionMessage(int count);
+
+}  // namespace mirovane

@@ -1,0 +1,9 @@
+# The batch run driver, the rename-only run and their file steps.
+mirovane_library(mv_batch
+  batch/exif_thumbnail.cpp
+  batch/file_ops.cpp
+  batch/rename_only.cpp
+  batch/run_driver.cpp
+  batch/status_log.cpp)
+target_link_libraries(mv_batch PUBLIC mv_naming mv_adding mv_settings mv_imagelist mv_codecs mv_geometry
+                      mv_effects mv_text mv_encoding mv_raster mv_common)

@@ -1,0 +1,80 @@
+#pragma once
+// A run over real files: settings with a save folder in a temporary folder,
+// an image list, and an observer that records what the run shows.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/batch/run_driver.h"
+#include "core/batch/test_files.h"
+#include "core/imagelist/image_list.h"
+#include "core/settings/settings.h"
+
+namespace mirovane::testing {
+
+class RecordingObserver : public RunObserver {
+public:
+    void Progress(int position, int maximum) override {
+        progress.emplace_back(position, maximum);
+        if (onProgress) onProgress(position);
+    }
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void ErrorMessage(const std::string& text) override { errors.push_back(text); }
+    void FocusSelectFolder() override { ++focusRequests; }
+    void PanelCaption(PreviewPanel panel, const std::string& caption) override {
+        if (onCaption) onCaption(panel, caption);
+    }
+    void AddToContactSheet(int row, const WorkImage&, const std::string& name) override {
+        contactSheet.push_back(std::to_string(row) + ":" + name);
+    }
+    void PrintContactSheet() override { ++printed; }
+
+    std::vector<std::pair<int, int>> progress;
+    std::vector<std::string> messages, errors, contactSheet;
+    int focusRequests = 0, printed = 0;
+    std::function<void(int)> onProgress;
+    std::function<void(PreviewPanel, const std::string&)> onCaption;
+};
+
+class RunFixture : public ::testing::Test {
+protected:
+    RunFixture() {
+        settings.SetSettingText("savefolder", OutDir());
+        runner.Log().SetListener([this](const std::string& line) { written.push_back(line); });
+    }
+
+    std::string OutDir() const { return tmp.Dir() + "out/"; }
+
+    // A row for a file below the temporary folder, added like a single file.
+    int AddRow(const std::string& relative) {
+        const std::string path = tmp.Path(relative);
+        ImageEntry e;
+        e.Col_Filename = std::filesystem::path(path).filename().string();
+        e.Col_NewFilename = e.Col_Filename;
+        e.Col_FilePath = std::filesystem::path(path).parent_path().string() + "/";
+        e.Col_ActualPath = e.Col_FilePath;
+        return list.Append(e);
+    }
+    int AddImage(const std::string& relative, int width = 8, int height = 6) {
+        WriteImage(tmp.Path(relative), width, height);
+        return AddRow(relative);
+    }
+    int AddBroken(const std::string& relative) {
+        WriteText(tmp.Path(relative), "this is no image");
+        return AddRow(relative);
+    }
+
+    bool OutExists(const std::string& name) const { return std::filesystem::exists(OutDir() + name); }
+
+    TempFolder tmp;
+    Settings settings;
+    ImageList list;
+    RecordingObserver observer;
+    BatchRunner runner{settings, list, observer};
+    std::vector<std::string> written;  // status lines in the order written
+};
+
+}  // namespace mirovane::testing
