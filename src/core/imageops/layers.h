@@ -13,6 +13,12 @@ namespace mirovane {
 // the holder's Background, no alpha; it becomes the current layer.
 int LayersAdd(WorkImage& holder);
 
+// Appends an image layer holding `bitmap` (alpha included) at (posX, posY),
+// defaults otherwise; it becomes the current layer. The same as LayersAdd
+// followed by assigning the layer's raster, without filling a raster that
+// is replaced at once.
+int LayersAddImage(WorkImage& holder, Raster bitmap, int posX = 0, int posY = 0);
+
 // Stores the angle normalised (multiples of 360 -> 0, folded into -360..360).
 void SetLayerRotate(Layer& layer, double degrees);
 

@@ -30,6 +30,11 @@ enum class TResampleFilter {
 // "BiLinear" -> rfBilinear ...); an unknown text gives rfLanczos3.
 TResampleFilter FilterFromText(const std::string& text);
 
+// Round(n x ratio) the way sizes are scaled: the ratio held as a double, the
+// product in extended precision, ties to even. 50 x 0.33 gives 17 (the
+// product lies just above 16.5), where a double product would give 16.
+long long RoundScaled(long long n, double ratio);
+
 // Replaces `raster` by a resampled copy of the settled size (size
 // normalisation, aspect fit, route by filter and format, alpha alongside).
 void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter,

@@ -1,0 +1,3 @@
+mirovane_test(test_geometry
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp
+  LIBS mv_geometry)
