@@ -214,3 +214,41 @@ TEST_F(UserStoreRoundTrip, SavingKeepsOtherValuesInTheStore) {
 
 }  // namespace
 }  // namespace mirovane
+
+namespace mirovane {
+namespace {
+
+// Every stored setting, each changed away from its default, comes back the
+// same through both ways of keeping settings.
+TEST(Persistence, EveryStoredSettingSurvivesBothWays) {
+    TempFolder dir;
+    ScopedEnv env("MIROVANE_CONFIG_DIR", dir.Path().string());
+    Settings changed;
+    for (const SettingDef& def : SettingsCatalogue()) {
+        if (def.storedKeys.empty()) continue;
+        if (def.kind == SettingKind::SheetCheckBox || def.kind == SettingKind::WindowCheckBox)
+            changed.SetSettingChecked(def.name, def.defaultValue != "true");
+        else if (def.kind == SettingKind::TrackBar || def.kind == SettingKind::Number)
+            changed.SetSettingText(def.name, std::to_string(def.minimum + 1));
+        else
+            changed.SetSettingText(def.name, "v <" + def.name + "> &\n");
+    }
+    for (const SettingDef& def : SettingsCatalogue()) {
+        if (!def.storedKeys.empty()) {
+            EXPECT_NE(changed.SettingText(def.name), def.defaultValue) << def.name;
+        }
+    }
+
+    SaveToUserStore(changed);
+    Settings restored;
+    RestoreFromUserStore(restored);
+    EXPECT_EQ(StoredTexts(restored), StoredTexts(changed));
+
+    SaveSettingsProfile(changed, dir / "all.xml");
+    Settings loaded;
+    LoadSettingsProfile(loaded, dir / "all.xml");
+    EXPECT_EQ(StoredTexts(loaded), StoredTexts(changed));
+}
+
+}  // namespace
+}  // namespace mirovane
