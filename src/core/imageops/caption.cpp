@@ -5,17 +5,17 @@
 #include <random>
 
 #include "core/common/errors.h"
+#include "core/imagelist/image_list.h"
 #include "core/imageops/caption_layer.h"
 #include "core/imageops/caption_text.h"
 #include "core/imageops/layers.h"
 #include "core/imageops/orientation.h"
-#include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
 namespace {
 
-const char* const kNinePlaces[] = {"Top Left",    "Top Middle",    "Top Right",   "Center Left", "Center Middle",
+const char* const kNinePlaces[] = {"Top Left",     "Top Middle",  "Top Right",     "Center Left", "Center Middle",
                                    "Center Right", "Bottom Left", "Bottom Middle", "Bottom Right"};
 const char* const kCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
@@ -75,8 +75,10 @@ void AddBorderStrip(WorkImage& image, WorkImage& borderpic, TColor colour, int h
 
 void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings, const ImageList& list, int row) {
     std::string a = settings.SettingText("textalignment");
-    if (a == "Random") a = PickAnew(kNinePlaces);
-    else if (a == "Random Corners") a = PickAnew(kCorners);
+    if (a == "Random")
+        a = PickAnew(kNinePlaces);
+    else if (a == "Random Corners")
+        a = PickAnew(kCorners);
     if (a == "None") return;
 
     if (row < 0 || row >= list.Count()) throw ImageError("There is no image list row " + std::to_string(row));
@@ -93,7 +95,7 @@ void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings
     };
     if (CaptionNeedsDate(t)) dateOf();
     CaptionTokenContext tokens{entry.Col_NewFilename, entry.Col_Filename, row,   &settings,
-                               ShortDatePattern(),    ShortTimePattern(),  dateOf};
+                               ShortDatePattern(),    ShortTimePattern(), dateOf};
     t = ExpandCaptionTokens(t, tokens);
 
     // Every setting is read and checked before the image is touched.

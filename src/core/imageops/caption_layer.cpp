@@ -12,7 +12,9 @@ namespace {
 // arithmetic stays within int; nothing of the text shows either way.
 constexpr long long kFarAway = 1LL << 30;
 
-int Pin(long long v) { return static_cast<int>(std::clamp(v, -kFarAway, kFarAway)); }
+int Pin(long long v) {
+    return static_cast<int>(std::clamp(v, -kFarAway, kFarAway));
+}
 
 }  // namespace
 
@@ -46,8 +48,7 @@ void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImag
             bottom = std::min(H, 2);
         }
     }
-    Raster bitmap(static_cast<int>(right - left), static_cast<int>(bottom - top), PixelFormat::ie24RGB,
-                  image.location);
+    Raster bitmap(static_cast<int>(right - left), static_cast<int>(bottom - top), PixelFormat::ie24RGB, image.location);
     Fill(bitmap, image.background);
     Layer& layer = AddImageLayer(image, std::move(bitmap), static_cast<int>(left), static_cast<int>(top));
     if (d.diagonal) SetLayerRotate(layer, 45);

@@ -66,8 +66,7 @@ CaptionDateTime CaptionDate(const std::string& exif, const std::string& sourcePa
     const auto stamp = std::filesystem::last_write_time(sourcePath, error);
     if (error) throw FileError("Cannot read the time of \"" + sourcePath + "\": " + error.message());
     const auto system = std::chrono::file_clock::to_sys(stamp);
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(system));
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(system));
     std::tm local{};
     if (!localtime_r(&seconds, &local)) throw FileError("Cannot convert the time of \"" + sourcePath + "\"");
     d.year = local.tm_year + 1900;
@@ -104,7 +103,9 @@ std::string ShortDatePattern() {
     return pattern.empty() ? "%m/%d/%y" : pattern;
 }
 
-std::string ShortTimePattern() { return ShortTimeFromPattern(nl_langinfo_l(T_FMT, TimeLocale())); }
+std::string ShortTimePattern() {
+    return ShortTimeFromPattern(nl_langinfo_l(T_FMT, TimeLocale()));
+}
 
 std::string ShortTimeFromPattern(const std::string& timePattern) {
     std::string p = timePattern.empty() ? "%H:%M:%S" : timePattern;

@@ -83,8 +83,8 @@ struct Glyph {
 // list for characters that face lacks.
 struct ResolvedFont {
     FaceSource primary;
-    FcPattern* pattern = nullptr;     // the request, for the fallback sort
-    FcFontSet* fallbacks = nullptr;   // sorted lazily
+    FcPattern* pattern = nullptr;    // the request, for the fallback sort
+    FcFontSet* fallbacks = nullptr;  // sorted lazily
     FcCharSet* fallbackCoverage = nullptr;
     std::unordered_map<char32_t, FaceSource> charSource;
     std::string file;
@@ -200,7 +200,8 @@ private:
         int height;
         bool bold, oblique;
         bool operator<(const GlyphKey& o) const {
-            return std::tie(face, index, height, bold, oblique) < std::tie(o.face, o.index, o.height, o.bold, o.oblique);
+            return std::tie(face, index, height, bold, oblique) <
+                   std::tie(o.face, o.index, o.height, o.bold, o.oblique);
         }
     };
 

@@ -54,7 +54,7 @@ const WorkImage* WatermarkCache::Get(const std::string& path) {
 
 namespace {
 
-const char* const kNinePlaces[] = {"Top Left",    "Top Middle",    "Top Right",   "Center Left", "Center Middle",
+const char* const kNinePlaces[] = {"Top Left",     "Top Middle",  "Top Right",     "Center Left", "Center Middle",
                                    "Center Right", "Bottom Left", "Bottom Middle", "Bottom Right"};
 const char* const kCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
@@ -87,8 +87,10 @@ int ClampToInt(long long v) {
 
 void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& settings, WatermarkCache& cache) {
     std::string a = settings.SettingText("watermarkalignment");
-    if (a == "Random") a = PickAnew(kNinePlaces);
-    else if (a == "Random Corners") a = PickAnew(kCorners);
+    if (a == "Random")
+        a = PickAnew(kNinePlaces);
+    else if (a == "Random Corners")
+        a = PickAnew(kCorners);
     if (a == "None" || image.Empty()) return;
 
     const WorkImage* watermark = cache.Get(settings.SettingText("watermarkimage"));
@@ -124,6 +126,8 @@ void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& sett
 
     const int W = image.Width(), H = image.Height();
     if (mark.Width() > W || mark.Height() > H) Resample(mark, W, H, TResampleFilter::rfLanczos3, true);
+
+    mark.MoveTo(borderpic.location);  // resampling makes new rasters
 
     const auto [x, y] = WatermarkPosition(a, W, H, mark.Width(), mark.Height());
     image.currentLayer = 0;

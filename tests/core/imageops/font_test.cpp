@@ -15,7 +15,9 @@ Raster WhiteRaster(int w, int h) {
     return r;
 }
 
-bool IsWhite(RGB c) { return c == RGB{255, 255, 255}; }
+bool IsWhite(RGB c) {
+    return c == RGB{255, 255, 255};
+}
 
 struct Ink {
     int count = 0;
