@@ -6,13 +6,14 @@
 #include "core/common/errors.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
-#include "core/settings/temp_folder.h"
+#include "core/settings/test_support.h"
 #include "core/settings/text_encoding.h"
 
 namespace mirovane {
 namespace {
 
 using testing::ReadBytes;
+using testing::StoredTexts;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -23,13 +24,6 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
         lines.push_back(text.substr(start, at - start));
     EXPECT_EQ(start, text.size()) << "text after the last CR LF";
     return lines;
-}
-
-// Every stored key's text, to compare whole stores.
-std::vector<std::string> StoredTexts(const Settings& s) {
-    std::vector<std::string> texts;
-    for (const SettingDef& def : SettingsCatalogue()) texts.push_back(def.name + "=" + s.StoredText(def.name));
-    return texts;
 }
 
 TEST(Profile, DefaultProfileLayout) {

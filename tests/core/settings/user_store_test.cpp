@@ -10,21 +10,16 @@
 #include "core/common/errors.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
-#include "core/settings/temp_folder.h"
+#include "core/settings/test_support.h"
 
 namespace mirovane {
 namespace {
 
 using testing::ReadBytes;
 using testing::ScopedEnv;
+using testing::StoredTexts;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-std::vector<std::string> StoredTexts(const Settings& s) {
-    std::vector<std::string> texts;
-    for (const SettingDef& def : SettingsCatalogue()) texts.push_back(def.name + "=" + s.StoredText(def.name));
-    return texts;
-}
 
 TEST(UserStore, FolderFollowsTheEnvironment) {
     struct Case {

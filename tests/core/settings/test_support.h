@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the test ends; optionally the per-user store's folder too.
+// What the settings tests share: a temporary folder, a scoped environment
+// variable, whole-file reads and writes, and a whole store's stored texts.
 
 #include <unistd.h>
 
@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/settings.h"
+
 namespace mirovane::testing {
 
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the test ends.
 class TempFolder {
 public:
     TempFolder() {
@@ -78,6 +82,13 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
 inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary);
     out << bytes;
+}
+
+// Every setting's stored text, to compare whole stores.
+inline std::vector<std::string> StoredTexts(const Settings& s) {
+    std::vector<std::string> texts;
+    for (const SettingDef& def : SettingsCatalogue()) texts.push_back(def.name + "=" + s.StoredText(def.name));
+    return texts;
 }
 
 }  // namespace mirovane::testing
