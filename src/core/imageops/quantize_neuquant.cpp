@@ -40,14 +40,16 @@ constexpr int kMaxSampleFactor = 30;
 
 class Network {
 public:
-    explicit Network(int size) : size_(size), neurons_(size), freq_(size), bias_(size) {
-        for (int i = 0; i < size_; ++i) {
-            const int v = (i << (kNetBiasShift + 8)) / size_;
-            neurons_[i] = {v, v, v, i};
-            freq_[i] = kIntBias / size_;
-            bias_[i] = 0;
-        }
-        radPower_.resize(size_ >> 3);
+    explicit Network(int size)
+        : size_(size),
+          colour_{std::vector<int>(size), std::vector<int>(size), std::vector<int>(size)},
+          freq_(size, kIntBias / size),
+          bias_(size, 0),
+          distance_(size),
+          biasDistance_(size),
+          radPower_(size >> 3) {
+        for (int i = 0; i < size_; ++i)
+            for (auto& channel : colour_) channel[i] = (i << (kNetBiasShift + 8)) / size_;
     }
 
     void Learn(const Raster& rgb, int bpp) {
@@ -93,11 +95,13 @@ public:
     // Back to 0..255 colours; each neuron remembers its palette index.
     std::vector<RGB> Palette() {
         std::vector<RGB> palette(size_);
-        for (auto& n : neurons_) {
+        neurons_.resize(size_);
+        for (int i = 0; i < size_; ++i) {
+            Neuron& n = neurons_[i];
+            n.index = i;
             for (int c = 0; c < 3; ++c)
-                n.c[c] = std::clamp((n.c[c] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255);
-            palette[n.index] =
-                RGB{static_cast<uint8_t>(n.c[2]), static_cast<uint8_t>(n.c[1]), static_cast<uint8_t>(n.c[0])};
+                n.c[c] = std::clamp((colour_[c][i] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255);
+            palette[i] = RGB{static_cast<uint8_t>(n.c[2]), static_cast<uint8_t>(n.c[1]), static_cast<uint8_t>(n.c[0])};
         }
         BuildGreenIndex();
         return palette;
@@ -164,36 +168,45 @@ private:
 
     // Finds the closest neuron (and moves its frequency and bias), returning
     // the best neuron once the bias against frequent winners is counted.
+    // Flat loops over the channel arrays, so that they vectorise.
     int Contest(int b, int g, int r) {
-        int bestDistance = 0x7FFFFFFF, bestBiasDistance = 0x7FFFFFFF;
-        int bestPos = 0, bestBiasPos = 0;
+        const int* blue = colour_[0].data();
+        const int* green = colour_[1].data();
+        const int* red = colour_[2].data();
+        int* freq = freq_.data();
+        int* bias = bias_.data();
+        int* distance = distance_.data();
+        int* biasDistance = biasDistance_.data();
         for (int i = 0; i < size_; ++i) {
-            const Neuron& n = neurons_[i];
-            const int d = std::abs(n.c[0] - b) + std::abs(n.c[1] - g) + std::abs(n.c[2] - r);
-            if (d < bestDistance) {
-                bestDistance = d;
-                bestPos = i;
-            }
-            const int biasDistance = d - (bias_[i] >> (kIntBiasShift - kNetBiasShift));
-            if (biasDistance < bestBiasDistance) {
-                bestBiasDistance = biasDistance;
-                bestBiasPos = i;
-            }
-            const int betaFreq = freq_[i] >> kBetaShift;
-            freq_[i] -= betaFreq;
-            bias_[i] += betaFreq << kGammaShift;
+            const int d = std::abs(blue[i] - b) + std::abs(green[i] - g) + std::abs(red[i] - r);
+            distance[i] = d;
+            biasDistance[i] = d - (bias[i] >> (kIntBiasShift - kNetBiasShift));
+            const int betaFreq = freq[i] >> kBetaShift;
+            freq[i] -= betaFreq;
+            bias[i] += betaFreq << kGammaShift;
         }
-        freq_[bestPos] += kBeta;
-        bias_[bestPos] -= kBetaGamma;
+        const int bestPos = FirstMinimum(distance);
+        const int bestBiasPos = FirstMinimum(biasDistance);
+        freq[bestPos] += kBeta;
+        bias[bestPos] -= kBetaGamma;
         return bestBiasPos;
     }
 
-    void AlterSingle(int alpha, int i, int b, int g, int r) {
-        Neuron& n = neurons_[i];
-        n.c[0] -= (alpha * (n.c[0] - b)) / kInitAlpha;
-        n.c[1] -= (alpha * (n.c[1] - g)) / kInitAlpha;
-        n.c[2] -= (alpha * (n.c[2] - r)) / kInitAlpha;
+    int FirstMinimum(const int* values) const {
+        int least = values[0];
+        for (int i = 1; i < size_; ++i) least = std::min(least, values[i]);
+        int i = 0;
+        while (values[i] != least) ++i;
+        return i;
     }
+
+    void Move(int i, int amount, int scale, int b, int g, int r) {
+        colour_[0][i] -= (amount * (colour_[0][i] - b)) / scale;
+        colour_[1][i] -= (amount * (colour_[1][i] - g)) / scale;
+        colour_[2][i] -= (amount * (colour_[2][i] - r)) / scale;
+    }
+
+    void AlterSingle(int alpha, int i, int b, int g, int r) { Move(i, alpha, kInitAlpha, b, g, r); }
 
     void AlterNeighbours(int rad, int i, int b, int g, int r) {
         const int lo = std::max(i - rad, -1);
@@ -201,18 +214,8 @@ private:
         int j = i + 1, k = i - 1, m = 1;
         while (j < hi || k > lo) {
             const int a = radPower_[m++];
-            if (j < hi) {
-                Neuron& n = neurons_[j++];
-                n.c[0] -= (a * (n.c[0] - b)) / kAlphaRadBias;
-                n.c[1] -= (a * (n.c[1] - g)) / kAlphaRadBias;
-                n.c[2] -= (a * (n.c[2] - r)) / kAlphaRadBias;
-            }
-            if (k > lo) {
-                Neuron& n = neurons_[k--];
-                n.c[0] -= (a * (n.c[0] - b)) / kAlphaRadBias;
-                n.c[1] -= (a * (n.c[1] - g)) / kAlphaRadBias;
-                n.c[2] -= (a * (n.c[2] - r)) / kAlphaRadBias;
-            }
+            if (j < hi) Move(j++, a, kAlphaRadBias, b, g, r);
+            if (k > lo) Move(k--, a, kAlphaRadBias, b, g, r);
         }
     }
 
@@ -236,8 +239,9 @@ private:
     }
 
     int size_;
-    std::vector<Neuron> neurons_;
-    std::vector<int> freq_, bias_, radPower_;
+    std::vector<int> colour_[3];  // blue, green, red while learning, << kNetBiasShift
+    std::vector<int> freq_, bias_, distance_, biasDistance_, radPower_;
+    std::vector<Neuron> neurons_;  // the palette sorted by green, for the search
     int greenIndex_[256] = {};
 };
 
