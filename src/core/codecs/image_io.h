@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/imageops/workimage.h"
 
@@ -43,6 +44,12 @@ Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight);
 // EXIF, IPTC, bits per sample...). Writes to a temporary file in the same
 // folder and renames it into place: the target is either the old file or
 // the complete new one.
+// When `format` is Unknown it follows the path's extension, else the format
+// the image was loaded from, else JPEG.
 void SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
+
+// A baseline 4:2:0 (or grey) JPEG of the raster in memory, for the EXIF
+// thumbnail the run regenerates.
+std::vector<uint8_t> EncodeJpegToMemory(const Raster& raster, int quality);
 
 }  // namespace mirovane

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/common/color.h"
 #include "core/common/errors.h"
 #include "core/common/parallel.h"
+#include "core/imageops/quantize.h"
 #include "core/imageops/raster.h"
 
 namespace mirovane {
@@ -133,61 +133,24 @@ void WriteRow16(Raster& dst, int y, const uint16_t* in) {
     }
 }
 
-uint32_t Key(const uint16_t* p) {
-    return (static_cast<uint32_t>(p[0] >> 8) << 16) | (static_cast<uint32_t>(p[1] >> 8) << 8) | (p[2] >> 8);
-}
-
-// Palette conversion: the image's own colours when there are at most 256,
-// otherwise a fixed 6 x 7 x 6 colour cube (green gets the extra level, the
-// eye being most sensitive to it), each pixel taking the nearest level per
-// channel. Callers that want an adaptive palette use QuantizeColors.
+// Palette conversion goes through the colour quantiser, which keeps the
+// image's own colours exactly when there are at most 256 of them.
 void ConvertToPalette(const Raster& src, Raster& dst) {
-    const int w = src.Width(), h = src.Height();
-    std::vector<uint16_t> line(3 * static_cast<size_t>(w));
-    std::unordered_map<uint32_t, uint8_t> index;
-    bool exact = true;
-    for (int y = 0; y < h && exact; ++y) {
-        ReadRow16(src, y, line.data());
-        for (int x = 0; x < w; ++x) {
-            const uint32_t k = Key(&line[3 * x]);
-            if (index.count(k)) continue;
-            if (index.size() == 256) {
-                exact = false;
-                break;
-            }
-            index.emplace(k, static_cast<uint8_t>(index.size()));
-        }
-    }
-    if (exact) {
-        dst.palette.assign(index.size(), RGB{});
-        for (const auto& [k, i] : index)
-            dst.palette[i] = {static_cast<uint8_t>(k >> 16), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k)};
+    PaletteImage reduced;
+    if (src.Format() == PixelFormat::ie24RGB || src.Format() == PixelFormat::ie32RGB) {
+        reduced = QuantizeColors(src, 256);
     } else {
-        dst.palette.clear();
-        for (int r = 0; r < 6; ++r)
-            for (int g = 0; g < 7; ++g)
-                for (int b = 0; b < 6; ++b)
-                    dst.palette.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>((g * 255 + 3) / 6),
-                                           static_cast<uint8_t>(b * 51)});
-    }
-    ParallelFor(h, [&](int begin, int end) {
-        std::vector<uint16_t> buf(3 * static_cast<size_t>(w));
-        for (int y = begin; y < end; ++y) {
-            ReadRow16(src, y, buf.data());
-            uint8_t* out = dst.Row(y);
-            for (int x = 0; x < w; ++x) {
-                const uint16_t* p = &buf[3 * x];
-                if (exact) {
-                    out[x] = index.at(Key(p));
-                } else {
-                    const int r = ((p[0] >> 8) * 5 + 127) / 255;
-                    const int g = ((p[1] >> 8) * 6 + 127) / 255;
-                    const int b = ((p[2] >> 8) * 5 + 127) / 255;
-                    out[x] = static_cast<uint8_t>((r * 7 + g) * 6 + b);
-                }
-            }
+        Raster rgb(src.Width(), src.Height(), PixelFormat::ie24RGB);
+        std::vector<uint16_t> line(3 * static_cast<size_t>(src.Width()));
+        for (int y = 0; y < src.Height(); ++y) {
+            ReadRow16(src, y, line.data());
+            WriteRow16(rgb, y, line.data());
         }
-    });
+        reduced = QuantizeColors(rgb, 256);
+    }
+    dst.palette = std::move(reduced.palette);
+    const size_t w = static_cast<size_t>(src.Width());
+    for (int y = 0; y < src.Height(); ++y) std::memcpy(dst.Row(y), reduced.indices.data() + y * w, w);
 }
 
 bool Convertible(PixelFormat f) {

@@ -104,9 +104,9 @@ TEST(ConvertToFormat, PaletteOfManyColoursStaysClose) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const RGB a = original.PixelRGB(x, y), b = r.PixelRGB(x, y);
-            ASSERT_LE(std::abs(a.r - b.r), 26);
-            ASSERT_LE(std::abs(a.g - b.g), 22);
-            ASSERT_LE(std::abs(a.b - b.b), 26);
+            ASSERT_LE(std::abs(a.r - b.r), 24);
+            ASSERT_LE(std::abs(a.g - b.g), 24);
+            ASSERT_LE(std::abs(a.b - b.b), 24);
         }
 }
 

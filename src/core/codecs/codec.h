@@ -1,0 +1,85 @@
+#pragma once
+// The small interface every format codec implements, and the helpers they
+// share. Internal to the image file layer; callers use image_io.h.
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/imageops/quantize.h"
+#include "core/imageops/workimage.h"
+
+namespace mirovane::codecs {
+
+struct Codec {
+    FileFormat format;
+    // True when the file's first bytes belong to this format.
+    bool (*sniff)(std::span<const uint8_t> head);
+    // Pixels (stored at `where`) and the parameters the format itself holds
+    // (resolution, colour space); metadata is read separately.
+    void (*load)(const std::string& path, Location where, Raster& raster, IOParams& params);
+    // The same parameters without decoding the pixels.
+    void (*loadParameters)(const std::string& path, IOParams& params);
+    // Writes a complete file at `path` (a temporary name chosen by the caller).
+    void (*save)(const std::string& path, const Raster& raster, const IOParams& params);
+};
+
+const Codec& JpegCodec();
+const Codec& PngCodec();
+const Codec& TiffCodec();
+const Codec& GifCodec();
+const Codec& BmpCodec();
+const Codec& Jp2Codec();
+
+// ImageError "<path>: <what>".
+[[noreturn]] void Fail(const std::string& path, const std::string& what);
+
+// Refuses sizes that are not positive or above MaxImagePixels(), before any
+// pixel memory is taken.
+void CheckImageSize(const std::string& path, int64_t width, int64_t height);
+
+// Owns a FILE*, closed on scope exit.
+class File {
+public:
+    File(const std::string& path, const char* mode);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    FILE* get() const { return f_; }
+    // Closes now and reports a write error (disk full) as ImageError.
+    void Close(const std::string& path);
+
+private:
+    FILE* f_ = nullptr;
+};
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// Resolution conversions: DPI <-> pixels per metre (round(DPI / 2.54 * 100)).
+int DpiFromPixelsPerMetre(double ppm);
+uint32_t PixelsPerMetreFromDpi(int dpi);
+
+// A copy of `raster` in `format` (the raster itself when it already is).
+Raster ConvertedCopy(const Raster& raster, PixelFormat format);
+
+// The palette and indices to write for a palette output of `colors` entries
+// (2..256): an ie8p raster keeps its own palette and indices; a 1-bit raster
+// becomes black, white; anything else goes through the colour quantiser.
+PaletteImage PaletteFor(const Raster& raster, int colors);
+
+// What the encoding parameters ask for: bits per palette index (1..8) when
+// palette or black-and-white output is wanted, 0 for true colour.
+int PaletteBits(const IOParams& params);
+
+}  // namespace mirovane::codecs
+
+namespace mirovane::codecs {
+
+// JPEG extras for thumbnails: a decode from memory, and a file decode scaled
+// down by libjpeg's DCT scaling to the smallest size no smaller than the box.
+Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what);
+Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight);
+
+}  // namespace mirovane::codecs

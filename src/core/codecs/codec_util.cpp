@@ -1,0 +1,101 @@
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/codecs/codec.h"
+#include "core/codecs/image_io.h"
+#include "core/common/errors.h"
+
+namespace mirovane::codecs {
+
+void Fail(const std::string& path, const std::string& what) {
+    throw ImageError(path + ": " + what);
+}
+
+void CheckImageSize(const std::string& path, int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0)
+        Fail(path, "invalid image size " + std::to_string(width) + " x " + std::to_string(height));
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxImagePixels())
+        Fail(path, "image of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels is larger than the limit of " + std::to_string(MaxImagePixels()) + " pixels");
+}
+
+File::File(const std::string& path, const char* mode) : f_(std::fopen(path.c_str(), mode)) {
+    if (!f_) Fail(path, std::string("cannot open: ") + std::strerror(errno));
+}
+
+File::~File() {
+    if (f_) std::fclose(f_);
+}
+
+void File::Close(const std::string& path) {
+    FILE* f = f_;
+    f_ = nullptr;
+    const bool bad = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || bad) Fail(path, "cannot write the file (disk full?)");
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    File f(path, "rb");
+    std::vector<uint8_t> data;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.insert(data.end(), buf, buf + n);
+    if (std::ferror(f.get())) Fail(path, "read error");
+    return data;
+}
+
+int DpiFromPixelsPerMetre(double ppm) {
+    if (!(ppm > 0) || ppm > 1e9) return 0;
+    return static_cast<int>(std::lround(ppm * 0.0254));
+}
+
+uint32_t PixelsPerMetreFromDpi(int dpi) {
+    if (dpi <= 0) return 0;
+    return static_cast<uint32_t>(std::nearbyint(dpi / 2.54 * 100));
+}
+
+Raster ConvertedCopy(const Raster& raster, PixelFormat format) {
+    Raster copy = raster;
+    ConvertToFormat(copy, format);
+    return copy;
+}
+
+PaletteImage PaletteFor(const Raster& raster, int colors) {
+    const int w = raster.Width(), h = raster.Height();
+    PaletteImage out;
+    if (raster.Format() == PixelFormat::ie1g) {
+        out.palette = {{0, 0, 0}, {255, 255, 255}};
+        out.indices.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = raster.Row(y);
+            for (int x = 0; x < w; ++x)
+                out.indices[static_cast<size_t>(y) * w + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        return out;
+    }
+    if (raster.Format() == PixelFormat::ie8p && raster.palette.size() <= static_cast<size_t>(colors) &&
+        !raster.palette.empty()) {
+        out.palette = raster.palette;
+        out.indices.resize(static_cast<size_t>(w) * h);
+        const uint8_t last = static_cast<uint8_t>(raster.palette.size() - 1);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = raster.Row(y);
+            for (int x = 0; x < w; ++x) out.indices[static_cast<size_t>(y) * w + x] = std::min(row[x], last);
+        }
+        return out;
+    }
+    if (raster.Format() == PixelFormat::ie24RGB || raster.Format() == PixelFormat::ie32RGB)
+        return QuantizeColors(raster, colors);
+    return QuantizeColors(ConvertedCopy(raster, PixelFormat::ie24RGB), colors);
+}
+
+int PaletteBits(const IOParams& params) {
+    if (params.samplesPerPixel == 1 && params.bitsPerSample >= 1 && params.bitsPerSample <= 8)
+        return params.bitsPerSample;
+    return 0;
+}
+
+}  // namespace mirovane::codecs

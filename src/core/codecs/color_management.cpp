@@ -1,0 +1,123 @@
+#include "core/codecs/color_management.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+
+#include "core/common/parallel.h"
+
+namespace mirovane::codecs {
+
+namespace {
+
+struct Profile {
+    cmsHPROFILE h = nullptr;
+    explicit Profile(cmsHPROFILE p) : h(p) {}
+    ~Profile() {
+        if (h) cmsCloseProfile(h);
+    }
+    Profile(const Profile&) = delete;
+    Profile& operator=(const Profile&) = delete;
+};
+
+// Grey with the sRGB tone curve, the grey counterpart of sRGB.
+cmsHPROFILE CreateSrgbGrey() {
+    const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+    if (!curve) return nullptr;
+    cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    return p;
+}
+
+// Transforms shared between threads must not use lcms's one-pixel cache.
+cmsHTRANSFORM MakeTransform(cmsHPROFILE in, cmsUInt32Number inType, cmsHPROFILE out, cmsUInt32Number outType) {
+    return cmsCreateTransform(in, inType, out, outType, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+}
+
+void RunRows(cmsHTRANSFORM t, Raster& raster) {
+    const int w = raster.Width();
+    ParallelFor(raster.Height(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            cmsDoTransform(t, raster.Row(y), raster.Row(y), static_cast<cmsUInt32Number>(w));
+    });
+}
+
+}  // namespace
+
+void ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
+    if (profile.empty() || raster.Empty()) return;
+    Profile in(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!in.h) return;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(in.h);
+    const PixelFormat f = raster.Format();
+    if (space == cmsSigRgbData) {
+        Profile srgb(cmsCreate_sRGBProfile());
+        if (f == PixelFormat::ie8p) {
+            cmsHTRANSFORM t = MakeTransform(in.h, TYPE_RGB_8, srgb.h, TYPE_RGB_8);
+            if (!t) return;
+            for (RGB& c : raster.palette) {
+                uint8_t px[3] = {c.r, c.g, c.b};
+                cmsDoTransform(t, px, px, 1);
+                c = {px[0], px[1], px[2]};
+            }
+            cmsDeleteTransform(t);
+            return;
+        }
+        cmsUInt32Number type = 0;
+        if (f == PixelFormat::ie24RGB)
+            type = TYPE_BGR_8;
+        else if (f == PixelFormat::ie32RGB)
+            type = TYPE_BGRA_8;
+        else if (f == PixelFormat::ie48RGB)
+            type = TYPE_BGR_16;
+        if (!type) return;
+        cmsHTRANSFORM t = cmsCreateTransform(in.h, type, srgb.h, type, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOCACHE | (f == PixelFormat::ie32RGB ? cmsFLAGS_COPY_ALPHA : 0));
+        if (!t) return;
+        RunRows(t, raster);
+        cmsDeleteTransform(t);
+    } else if (space == cmsSigGrayData) {
+        cmsUInt32Number type = 0;
+        if (f == PixelFormat::ie8g)
+            type = TYPE_GRAY_8;
+        else if (f == PixelFormat::ie16g)
+            type = TYPE_GRAY_16;
+        if (!type) return;
+        Profile grey(CreateSrgbGrey());
+        if (!grey.h) return;
+        cmsHTRANSFORM t = MakeTransform(in.h, type, grey.h, type);
+        if (!t) return;
+        RunRows(t, raster);
+        cmsDeleteTransform(t);
+    }
+}
+
+CmykConverter::CmykConverter(std::span<const uint8_t> profile, bool inverted) : inverted_(inverted) {
+    if (profile.empty()) return;
+    Profile in(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!in.h || cmsGetColorSpace(in.h) != cmsSigCmykData) return;
+    Profile srgb(cmsCreate_sRGBProfile());
+    transform_ = MakeTransform(in.h, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.h, TYPE_BGR_8);
+}
+
+CmykConverter::~CmykConverter() {
+    if (transform_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+}
+
+void CmykConverter::Convert(const uint8_t* cmyk, uint8_t* bgr, int width) const {
+    if (transform_) {
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), cmyk, bgr, static_cast<cmsUInt32Number>(width));
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        int c = cmyk[4 * x], m = cmyk[4 * x + 1], yl = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+        if (!inverted_) c = 255 - c, m = 255 - m, yl = 255 - yl, k = 255 - k;
+        // Now each value is the amount of paper left uncovered.
+        bgr[3 * x] = static_cast<uint8_t>((yl * k + 127) / 255);
+        bgr[3 * x + 1] = static_cast<uint8_t>((m * k + 127) / 255);
+        bgr[3 * x + 2] = static_cast<uint8_t>((c * k + 127) / 255);
+    }
+}
+
+}  // namespace mirovane::codecs

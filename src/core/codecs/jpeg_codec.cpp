@@ -1,0 +1,295 @@
+// JPEG through libjpeg-turbo. libjpeg reports fatal errors through
+// error_exit, which here throws; warnings stay quiet, except a premature end
+// of data, which makes the file count as damaged.
+#include <csetjmp>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/codecs/codec.h"
+#include "core/codecs/color_management.h"
+#include "core/codecs/image_io.h"
+#include "core/common/errors.h"
+
+namespace mirovane::codecs {
+
+namespace {
+
+struct JpegError {
+    std::string message;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    throw JpegError{text};
+}
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF) ErrorExit(cinfo);
+        cinfo->err->num_warnings++;
+    }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void InstallErrors(jpeg_error_mgr& err) {
+    jpeg_std_error(&err);
+    err.error_exit = ErrorExit;
+    err.emit_message = EmitMessage;
+    err.output_message = OutputMessage;
+}
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    Decompressor() {
+        cinfo.err = &err;
+        InstallErrors(err);
+        jpeg_create_decompress(&cinfo);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    Compressor() {
+        cinfo.err = &err;
+        InstallErrors(err);
+        jpeg_create_compress(&cinfo);
+    }
+    ~Compressor() { jpeg_destroy_compress(&cinfo); }
+};
+
+JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
+    switch (cs) {
+        case JCS_GRAYSCALE:
+            return JpegColorSpace::Gray;
+        case JCS_RGB:
+            return JpegColorSpace::RGB;
+        case JCS_CMYK:
+            return JpegColorSpace::CMYK;
+        case JCS_YCCK:
+            return JpegColorSpace::YCbCrK;
+        default:
+            return JpegColorSpace::YCbCr;
+    }
+}
+
+void HeaderParams(const jpeg_decompress_struct& cinfo, IOParams& params) {
+    params.jpegColorSpace = ColorSpaceOf(cinfo.jpeg_color_space);
+    params.jpegProgressive = jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo));
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        if (cinfo.density_unit == 1) {
+            params.dpiX = cinfo.X_density;
+            params.dpiY = cinfo.Y_density;
+        } else if (cinfo.density_unit == 2) {
+            params.dpiX = static_cast<int>(std::lround(cinfo.X_density * 2.54));
+            params.dpiY = static_cast<int>(std::lround(cinfo.Y_density * 2.54));
+        }
+    }
+}
+
+// Decodes from a source already attached to `d`. `scaleDenom` 1, 2, 4 or 8.
+Raster Decode(Decompressor& d, const std::string& path, Location where, IOParams* params, int maxW = 0, int maxH = 0) {
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
+    jpeg_read_header(&cinfo, TRUE);
+    CheckImageSize(path, cinfo.image_width, cinfo.image_height);
+    if (params) HeaderParams(cinfo, *params);
+
+    if (maxW > 0 && maxH > 0) {
+        for (int denom : {8, 4, 2}) {
+            if ((cinfo.image_width + denom - 1) / denom >= static_cast<unsigned>(maxW) &&
+                (cinfo.image_height + denom - 1) / denom >= static_cast<unsigned>(maxH)) {
+                cinfo.scale_num = 1;
+                cinfo.scale_denom = denom;
+                break;
+            }
+        }
+    }
+    cinfo.dct_method = JDCT_ISLOW;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+
+    std::vector<uint8_t> icc;
+    JOCTET* iccData = nullptr;
+    unsigned int iccSize = 0;
+    if (jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) && iccData) {
+        icc.assign(iccData, iccData + iccSize);
+        std::free(iccData);
+    }
+
+    jpeg_start_decompress(&cinfo);
+    Raster raster(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                  grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, where);
+    if (cmyk) {
+        // Adobe writes CMYK inverted (and says so with its APP14 marker).
+        CmykConverter converter(icc, cinfo.saw_Adobe_marker);
+        std::vector<uint8_t> line(static_cast<size_t>(cinfo.output_width) * 4);
+        JSAMPROW rows[1] = {line.data()};
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            jpeg_read_scanlines(&cinfo, rows, 1);
+            converter.Convert(line.data(), raster.Row(y), raster.Width());
+        }
+    } else {
+        JSAMPROW rows[16];
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            const int n = std::min<int>(16, raster.Height() - y);
+            for (int i = 0; i < n; ++i) rows[i] = raster.Row(y + i);
+            jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+        }
+        if (!icc.empty()) ApplyIccProfile(raster, icc);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return raster;
+}
+
+bool Sniff(std::span<const uint8_t> h) {
+    return h.size() >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF;
+}
+
+void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        jpeg_stdio_src(&d.cinfo, f.get());
+        raster = Decode(d, path, where, &params);
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+}
+
+void LoadParameters(const std::string& path, IOParams& params) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        jpeg_stdio_src(&d.cinfo, f.get());
+        jpeg_read_header(&d.cinfo, TRUE);
+        HeaderParams(d.cinfo, params);
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+}
+
+// Sets up and writes the whole raster; the destination is already attached.
+void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
+    jpeg_compress_struct& cinfo = c.cinfo;
+    const bool grey = params.jpegColorSpace == JpegColorSpace::Gray;
+    const Raster pixels = ConvertedCopy(raster, grey ? PixelFormat::ie8g : PixelFormat::ie24RGB);
+    cinfo.image_width = static_cast<JDIMENSION>(pixels.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(pixels.Height());
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    if (params.jpegColorSpace == JpegColorSpace::RGB) jpeg_set_colorspace(&cinfo, JCS_RGB);
+    jpeg_set_quality(&cinfo, std::clamp(params.jpegQuality, 1, 100), TRUE);
+    cinfo.dct_method = JDCT_ISLOW;
+    if (cinfo.jpeg_color_space == JCS_YCbCr) {
+        cinfo.comp_info[0].h_samp_factor = 2, cinfo.comp_info[0].v_samp_factor = 2;
+        cinfo.comp_info[1].h_samp_factor = 1, cinfo.comp_info[1].v_samp_factor = 1;
+        cinfo.comp_info[2].h_samp_factor = 1, cinfo.comp_info[2].v_samp_factor = 1;
+    }
+    cinfo.optimize_coding = params.jpegOptimalHuffman ? TRUE : FALSE;
+    cinfo.smoothing_factor = std::clamp(params.jpegSmoothing, 0, 100);
+    if (params.jpegProgressive) jpeg_simple_progression(&cinfo);
+    if (params.dpiX > 0 && params.dpiY > 0) {
+        cinfo.density_unit = 1;
+        cinfo.X_density = static_cast<UINT16>(std::min(params.dpiX, 65535));
+        cinfo.Y_density = static_cast<UINT16>(std::min(params.dpiY, 65535));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    JSAMPROW rows[16];
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        const int n = std::min<int>(16, pixels.Height() - y);
+        for (int i = 0; i < n; ++i) rows[i] = const_cast<uint8_t*>(pixels.Row(y + i));
+        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+    }
+    jpeg_finish_compress(&cinfo);
+}
+
+void Save(const std::string& path, const Raster& raster, const IOParams& params) {
+    File f(path, "wb");
+    {
+        Compressor c;
+        try {
+            jpeg_stdio_dest(&c.cinfo, f.get());
+            Encode(c, raster, params);
+        } catch (const JpegError& e) {
+            Fail(path, "cannot write JPEG (" + e.message + ")");
+        }
+    }
+    f.Close(path);
+}
+
+}  // namespace
+
+const Codec& JpegCodec() {
+    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, Save};
+    return codec;
+}
+
+Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what) {
+    Decompressor d;
+    try {
+        jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+        return Decode(d, what, Location::ieMemory, nullptr);
+    } catch (const JpegError& e) {
+        Fail(what, "damaged JPEG data (" + e.message + ")");
+    }
+}
+
+Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        jpeg_stdio_src(&d.cinfo, f.get());
+        return Decode(d, path, Location::ieMemory, nullptr, maxWidth, maxHeight);
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+}
+
+}  // namespace mirovane::codecs
+
+namespace mirovane {
+
+std::vector<uint8_t> EncodeJpegToMemory(const Raster& raster, int quality) {
+    if (raster.Empty()) throw ImageError("No image to encode as JPEG");
+    IOParams params;
+    params.jpegQuality = quality;
+    const bool grey = raster.Format() == PixelFormat::ie8g || raster.Format() == PixelFormat::ie16g ||
+                      raster.Format() == PixelFormat::ie1g || raster.Format() == PixelFormat::ie32f;
+    params.jpegColorSpace = grey ? JpegColorSpace::Gray : JpegColorSpace::YCbCr;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> out;
+    {
+        codecs::Compressor c;
+        try {
+            jpeg_mem_dest(&c.cinfo, &buffer, &size);
+            codecs::Encode(c, raster, params);
+            out.assign(buffer, buffer + size);
+        } catch (const codecs::JpegError& e) {
+            std::free(buffer);
+            throw ImageError("Cannot encode JPEG (" + e.message + ")");
+        }
+    }
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace mirovane

@@ -1,0 +1,134 @@
+#include "core/codecs/metadata.h"
+
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+
+#include "core/common/errors.h"
+
+namespace mirovane::codecs {
+
+namespace {
+
+void InitExiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+Exiv2::Image::AutoPtr Open(const std::string& path) {
+    InitExiv2();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    if (!image.get()) throw ImageError(path + ": cannot read metadata");
+    return image;
+}
+
+void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
+    if (exif.empty()) return;
+    info.present = true;
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    info.blob.assign(blob.begin(), blob.end());
+    const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation != exif.end() && orientation->count() > 0) {
+        const long v = orientation->toLong();
+        info.orientation = v >= 1 && v <= 8 ? static_cast<int>(v) : 0;
+    }
+    const auto taken = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+    if (taken != exif.end()) info.dateTimeOriginal = taken->toString();
+    Exiv2::ExifThumbC thumb(exif);
+    const Exiv2::DataBuf data = thumb.copy();
+    if (data.size_ > 0 && std::string(thumb.mimeType()) == "image/jpeg")
+        info.thumbnail.assign(data.pData_, data.pData_ + data.size_);
+}
+
+void ReadIptc(const Exiv2::IptcData& iptc, std::vector<IptcRecord>& records) {
+    for (const Exiv2::Iptcdatum& d : iptc) {
+        IptcRecord r;
+        r.record = static_cast<uint8_t>(d.record());
+        r.dataset = static_cast<uint8_t>(d.tag());
+        std::vector<uint8_t> bytes(static_cast<size_t>(d.size()));
+        if (!bytes.empty()) d.copy(bytes.data(), Exiv2::bigEndian);
+        r.value.assign(bytes.begin(), bytes.end());
+        records.push_back(std::move(r));
+    }
+}
+
+}  // namespace
+
+void ReadMetadata(const std::string& path, IOParams& params) {
+    try {
+        Exiv2::Image::AutoPtr image = Open(path);
+        image->readMetadata();
+        ExifInfo exif;
+        ReadExif(image->exifData(), exif);
+        std::vector<IptcRecord> iptc;
+        ReadIptc(image->iptcData(), iptc);
+        params.exif = std::move(exif);
+        params.iptc = std::move(iptc);
+    } catch (const std::exception&) {
+        // Unreadable metadata is dropped; the image itself stays usable.
+    }
+}
+
+bool CarriesMetadata(FileFormat format) {
+    return format == FileFormat::JPEG || format == FileFormat::PNG;
+}
+
+bool ReadsMetadata(FileFormat format) {
+    return CarriesMetadata(format) || format == FileFormat::TIFF || format == FileFormat::JP2;
+}
+
+void WriteMetadata(const std::string& path, const IOParams& params) {
+    try {
+        Exiv2::Image::AutoPtr image = Open(path);
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        if (params.exif.present) {
+            if (!params.exif.blob.empty())
+                Exiv2::ExifParser::decode(exif, params.exif.blob.data(),
+                                          static_cast<uint32_t>(params.exif.blob.size()));
+            if (params.exif.orientation > 0)
+                exif["Exif.Image.Orientation"] = static_cast<uint16_t>(params.exif.orientation);
+            if (!params.exif.dateTimeOriginal.empty())
+                exif["Exif.Photo.DateTimeOriginal"] = params.exif.dateTimeOriginal;
+            Exiv2::ExifThumb thumb(exif);
+            thumb.erase();
+            if (!params.exif.thumbnail.empty())
+                thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
+                                       Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
+        }
+        Exiv2::IptcData iptc;
+        for (const IptcRecord& r : params.iptc) {
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record));
+            if (value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
+                            Exiv2::bigEndian) != 0) {
+                value = Exiv2::Value::create(Exiv2::undefined);
+                value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
+                            Exiv2::bigEndian);
+            }
+            iptc.add(Exiv2::IptcKey(r.dataset, r.record), value.get());
+        }
+        image->setExifData(exif);
+        image->setIptcData(iptc);
+        image->writeMetadata();
+    } catch (const Exiv2::AnyError& e) {
+        throw ImageError(path + ": cannot write EXIF/IPTC data (" + e.what() + ")");
+    }
+}
+
+std::vector<uint8_t> ReadExifThumbnail(const std::string& path) {
+    try {
+        Exiv2::Image::AutoPtr image = Open(path);
+        image->readMetadata();
+        Exiv2::ExifThumbC thumb(image->exifData());
+        const Exiv2::DataBuf data = thumb.copy();
+        if (data.size_ > 0 && std::string(thumb.mimeType()) == "image/jpeg")
+            return {data.pData_, data.pData_ + data.size_};
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+}  // namespace mirovane::codecs

@@ -1,0 +1,370 @@
+// PNG through libpng. libpng's error callback throws; warnings are ignored.
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/codecs/codec.h"
+#include "core/codecs/color_management.h"
+#include "core/common/errors.h"
+
+namespace mirovane::codecs {
+
+namespace {
+
+struct PngError {
+    std::string message;
+};
+
+[[noreturn]] void ErrorFn(png_structp, png_const_charp message) {
+    throw PngError{message ? message : "error"};
+}
+void WarningFn(png_structp, png_const_charp) {}
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Reader() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+        if (png) info = png_create_info_struct(png);
+        if (!png || !info) throw PngError{"out of memory"};
+    }
+    ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+struct Writer {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Writer() {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+        if (png) info = png_create_info_struct(png);
+        if (!png || !info) throw PngError{"out of memory"};
+    }
+    ~Writer() { png_destroy_write_struct(&png, &info); }
+};
+
+bool Sniff(std::span<const uint8_t> h) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return h.size() >= 8 && std::memcmp(h.data(), sig, 8) == 0;
+}
+
+void HeaderParams(png_structp png, png_infop info, IOParams& params) {
+    png_uint_32 xres = 0, yres = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &xres, &yres, &unit) && unit == PNG_RESOLUTION_METER) {
+        params.dpiX = DpiFromPixelsPerMetre(xres);
+        params.dpiY = DpiFromPixelsPerMetre(yres);
+    }
+    params.pngInterlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    png_color_16p bkgd = nullptr;
+    if (png_get_bKGD(png, info, &bkgd) && bkgd) {
+        const int depth = png_get_bit_depth(png, info);
+        const int type = png_get_color_type(png, info);
+        auto scale = [depth](int v) {
+            return static_cast<uint8_t>(depth == 16 ? v >> 8 : v * 255 / ((1 << depth) - 1));
+        };
+        if (type == PNG_COLOR_TYPE_PALETTE) {
+            png_colorp pal = nullptr;
+            int n = 0;
+            if (png_get_PLTE(png, info, &pal, &n) && bkgd->index < n)
+                params.pngBackground = RGBToColor(pal[bkgd->index].red, pal[bkgd->index].green, pal[bkgd->index].blue);
+        } else if (type & PNG_COLOR_MASK_COLOR) {
+            params.pngBackground = RGBToColor(scale(bkgd->red), scale(bkgd->green), scale(bkgd->blue));
+        } else {
+            const uint8_t g = scale(bkgd->gray);
+            params.pngBackground = RGBToColor(g, g, g);
+        }
+    }
+}
+
+void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& params) {
+    File f(path, "rb");
+    Reader r;
+    png_structp png = r.png;
+    png_infop info = r.info;
+    png_init_io(png, f.get());
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    CheckImageSize(path, width, height);
+    HeaderParams(png, info, params);
+
+    const bool palette = type == PNG_COLOR_TYPE_PALETTE;
+    const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (palette) {
+        png_set_packing(png);
+    } else {
+        if (hasTrns) png_set_tRNS_to_alpha(png);
+        if (type == PNG_COLOR_TYPE_GRAY && depth < 8 && (depth > 1 || hasTrns)) png_set_expand_gray_1_2_4_to_8(png);
+        if (type & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
+        if (depth == 16) png_set_swap(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const int outDepth = png_get_bit_depth(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+
+    PixelFormat format;
+    if (palette)
+        format = PixelFormat::ie8p;
+    else if (channels <= 2)
+        format = outDepth == 1 ? PixelFormat::ie1g : outDepth == 16 ? PixelFormat::ie16g : PixelFormat::ie8g;
+    else
+        format = outDepth == 16 ? PixelFormat::ie48RGB : PixelFormat::ie24RGB;
+    const bool alphaChannel = channels == 2 || channels == 4;
+
+    Raster out(static_cast<int>(width), static_cast<int>(height), format, where);
+    std::vector<png_bytep> rows(height);
+    std::vector<uint8_t> buffer;
+    if (alphaChannel) {
+        buffer.resize(rowBytes * height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + y * rowBytes;
+    } else {
+        if (rowBytes != out.RowBytes()) throw PngError{"unexpected row layout"};
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.Row(static_cast<int>(y));
+    }
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+
+    if (alphaChannel) {
+        out.CreateAlpha();
+        const int sample = outDepth == 16 ? 2 : 1;
+        const int colour = channels - 1;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            const uint8_t* src = rows[y];
+            uint8_t* dst = out.Row(static_cast<int>(y));
+            uint8_t* a = out.AlphaRow(static_cast<int>(y));
+            for (png_uint_32 x = 0; x < width; ++x) {
+                const uint8_t* px = src + static_cast<size_t>(x) * channels * sample;
+                std::memcpy(dst + static_cast<size_t>(x) * colour * sample, px, static_cast<size_t>(colour) * sample);
+                // Little-endian 16-bit: the high byte comes second.
+                a[x] = sample == 2 ? px[colour * 2 + 1] : px[colour];
+            }
+        }
+        out.UpdateAlphaOpaqueFlag();
+    }
+    if (palette) {
+        png_colorp pal = nullptr;
+        int n = 0;
+        if (!png_get_PLTE(png, info, &pal, &n)) throw PngError{"palette image without palette"};
+        out.palette.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) out.palette[i] = {pal[i].red, pal[i].green, pal[i].blue};
+        png_bytep trans = nullptr;
+        int numTrans = 0;
+        if (hasTrns && png_get_tRNS(png, info, &trans, &numTrans, nullptr) && trans && numTrans > 0) {
+            out.CreateAlpha();
+            for (int y = 0; y < out.Height(); ++y) {
+                const uint8_t* idx = out.Row(y);
+                uint8_t* a = out.AlphaRow(y);
+                for (int x = 0; x < out.Width(); ++x) a[x] = idx[x] < numTrans ? trans[idx[x]] : 255;
+            }
+            out.UpdateAlphaOpaqueFlag();
+        }
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) && profile)
+        ApplyIccProfile(out, {profile, profileLength});
+    raster = std::move(out);
+}
+
+void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
+    try {
+        LoadPng(path, where, raster, params);
+    } catch (const PngError& e) {
+        Fail(path, "damaged PNG file (" + e.message + ")");
+    }
+}
+
+void LoadParameters(const std::string& path, IOParams& params) {
+    try {
+        File f(path, "rb");
+        Reader r;
+        png_init_io(r.png, f.get());
+        png_read_info(r.png, r.info);
+        HeaderParams(r.png, r.info, params);
+    } catch (const PngError& e) {
+        Fail(path, "damaged PNG file (" + e.message + ")");
+    }
+}
+
+int NearestIndex(const std::vector<RGB>& palette, TColor c) {
+    int best = 0;
+    long bestDistance = -1;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const long dr = palette[i].r - ColorRed(c), dg = palette[i].g - ColorGreen(c), db = palette[i].b - ColorBlue(c);
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) best = static_cast<int>(i), bestDistance = d;
+    }
+    return best;
+}
+
+void SavePng(const std::string& path, const Raster& raster, const IOParams& params) {
+    File f(path, "wb");
+    {
+        Writer w;
+        png_structp png = w.png;
+        png_infop info = w.info;
+        png_init_io(png, f.get());
+        png_set_compression_level(
+            png, params.pngCompression < 0 ? Z_DEFAULT_COMPRESSION : std::min(params.pngCompression, 9));
+        const int width = raster.Width(), height = raster.Height();
+        const int interlace = params.pngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+        const bool alpha = !raster.AlphaFullyOpaque();
+        const int bits = PaletteBits(params);
+
+        std::vector<uint8_t> buffer;  // packed rows when the raster's own cannot be used
+        size_t stride = 0;
+        const Raster* direct = nullptr;
+        Raster converted;
+        bool bgr = false, swap16 = false;
+
+        if (bits > 0 || raster.Format() == PixelFormat::ie8p) {
+            const int depth = bits == 0 ? 8 : bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8;
+            const int colors = 1 << depth;
+            // With transparency the last entry is kept for the transparent pixels.
+            PaletteImage pi = PaletteFor(raster, alpha ? std::max(colors - 1, 1) : colors);
+            int transparentIndex = -1;
+            if (alpha) {
+                transparentIndex = static_cast<int>(pi.palette.size());
+                pi.palette.push_back(RGB{});
+                for (int y = 0; y < height; ++y) {
+                    const uint8_t* a = raster.AlphaRow(y);
+                    for (int x = 0; x < width; ++x)
+                        if (a[x] < 128)
+                            pi.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(transparentIndex);
+                }
+            }
+            png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, interlace,
+                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            std::vector<png_color> pal(pi.palette.size());
+            for (size_t i = 0; i < pal.size(); ++i) pal[i] = {pi.palette[i].r, pi.palette[i].g, pi.palette[i].b};
+            png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
+            if (transparentIndex >= 0) {
+                std::vector<png_byte> trans(static_cast<size_t>(transparentIndex) + 1, 255);
+                trans[transparentIndex] = 0;
+                png_set_tRNS(png, info, trans.data(), static_cast<int>(trans.size()), nullptr);
+            }
+            if (params.pngBackground) {
+                png_color_16 bk{};
+                bk.index = static_cast<png_byte>(NearestIndex(pi.palette, *params.pngBackground));
+                png_set_bKGD(png, info, &bk);
+            }
+            stride = (static_cast<size_t>(width) * depth + 7) / 8;
+            buffer.assign(stride * height, 0);
+            for (int y = 0; y < height; ++y) {
+                uint8_t* row = buffer.data() + stride * y;
+                const uint8_t* idx = pi.indices.data() + static_cast<size_t>(y) * width;
+                for (int x = 0; x < width; ++x) {
+                    const int bitPos = x * depth;
+                    row[bitPos >> 3] |= static_cast<uint8_t>(idx[x] << (8 - depth - (bitPos & 7)));
+                }
+            }
+        } else {
+            PixelFormat format;
+            int type;
+            switch (raster.Format()) {
+                case PixelFormat::ie1g:
+                    format = alpha ? PixelFormat::ie8g : PixelFormat::ie1g;
+                    type = PNG_COLOR_TYPE_GRAY;
+                    break;
+                case PixelFormat::ie8g:
+                    format = PixelFormat::ie8g, type = PNG_COLOR_TYPE_GRAY;
+                    break;
+                case PixelFormat::ie16g:
+                case PixelFormat::ie32f:
+                    format = PixelFormat::ie16g, type = PNG_COLOR_TYPE_GRAY;
+                    break;
+                case PixelFormat::ie48RGB:
+                    format = PixelFormat::ie48RGB, type = PNG_COLOR_TYPE_RGB;
+                    break;
+                default:
+                    format = PixelFormat::ie24RGB, type = PNG_COLOR_TYPE_RGB;
+            }
+            const int depth = format == PixelFormat::ie1g                                        ? 1
+                              : (format == PixelFormat::ie16g || format == PixelFormat::ie48RGB) ? 16
+                                                                                                 : 8;
+            if (format != raster.Format()) {
+                converted = ConvertedCopy(raster, format);
+                direct = &converted;
+            } else {
+                direct = &raster;
+            }
+            bgr = type == PNG_COLOR_TYPE_RGB;
+            swap16 = depth == 16;
+            if (alpha) {
+                type |= PNG_COLOR_MASK_ALPHA;
+                const int sample = depth / 8;
+                const int colour = type & PNG_COLOR_MASK_COLOR ? 3 : 1;
+                const int channels = colour + 1;
+                stride = static_cast<size_t>(width) * channels * sample;
+                buffer.resize(stride * height);
+                for (int y = 0; y < height; ++y) {
+                    const uint8_t* src = direct->Row(y);
+                    const uint8_t* a = raster.AlphaRow(y);
+                    uint8_t* dst = buffer.data() + stride * y;
+                    for (int x = 0; x < width; ++x) {
+                        uint8_t* px = dst + static_cast<size_t>(x) * channels * sample;
+                        std::memcpy(px, src + static_cast<size_t>(x) * colour * sample,
+                                    static_cast<size_t>(colour) * sample);
+                        if (sample == 2)
+                            px[colour * 2] = a[x], px[colour * 2 + 1] = a[x];
+                        else
+                            px[colour] = a[x];
+                    }
+                }
+                direct = nullptr;
+            }
+            png_set_IHDR(png, info, width, height, depth, type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                         PNG_FILTER_TYPE_DEFAULT);
+            if (params.pngBackground) {
+                png_color_16 bk{};
+                const TColor c = *params.pngBackground;
+                const int scale = depth == 16 ? 257 : 1;
+                if (type & PNG_COLOR_MASK_COLOR) {
+                    bk.red = static_cast<png_uint_16>(ColorRed(c) * scale);
+                    bk.green = static_cast<png_uint_16>(ColorGreen(c) * scale);
+                    bk.blue = static_cast<png_uint_16>(ColorBlue(c) * scale);
+                } else {
+                    const int g = GreyLevel(ColorRed(c), ColorGreen(c), ColorBlue(c));
+                    bk.gray = static_cast<png_uint_16>(depth == 1 ? (g >= 128 ? 1 : 0) : g * scale);
+                }
+                png_set_bKGD(png, info, &bk);
+            }
+        }
+        const uint32_t ppmX = PixelsPerMetreFromDpi(params.dpiX), ppmY = PixelsPerMetreFromDpi(params.dpiY);
+        if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
+        png_write_info(png, info);
+        if (bgr) png_set_bgr(png);
+        if (swap16) png_set_swap(png);
+        std::vector<png_bytep> rows(static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            rows[y] = direct ? const_cast<uint8_t*>(direct->Row(y)) : buffer.data() + stride * y;
+        png_write_image(png, rows.data());
+        png_write_end(png, info);
+    }
+    f.Close(path);
+}
+
+void Save(const std::string& path, const Raster& raster, const IOParams& params) {
+    try {
+        SavePng(path, raster, params);
+    } catch (const PngError& e) {
+        Fail(path, "cannot write PNG (" + e.message + ")");
+    }
+}
+
+}  // namespace
+
+const Codec& PngCodec() {
+    static const Codec codec{FileFormat::PNG, Sniff, Load, LoadParameters, Save};
+    return codec;
+}
+
+}  // namespace mirovane::codecs
