@@ -74,7 +74,9 @@ public:
     std::string SettingText(std::string_view name) const;
     // Replaces a text-valued setting's value unchanged. Track bars parse the
     // text (ConversionError naming the setting when it is not an integer)
-    // and keep it within their range. Check boxes take "true"/"false".
+    // and keep it within their range; numbers do the same, like their spin
+    // control. Check boxes take "true"/"false" in any letter case.
+    // ApplyStoredText, by contrast, keeps a restored number's text as it is.
     void SetSettingText(std::string_view name, std::string_view text);
     // Check boxes only (std::invalid_argument for any other kind).
     bool SettingChecked(std::string_view name) const;
