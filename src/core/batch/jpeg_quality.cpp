@@ -40,23 +40,27 @@ int TableQuality(const int values[64], int id) {
     return static_cast<int>(Round(s <= 100 ? (200 - s) / 2 : 5000 / s));
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+// The whole file, once its first bytes show a JPEG start-of-image marker.
+std::vector<uint8_t> ReadJpegFile(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) throw ImageError(path + ": cannot be read");
     std::vector<uint8_t> data;
     uint8_t chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.insert(data.end(), chunk, chunk + got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        data.insert(data.end(), chunk, chunk + got);
+        if (data.size() >= 2 && (data[0] != 0xFF || data[1] != 0xD8)) break;
+    }
     if (std::ferror(file.get())) throw ImageError(path + ": cannot be read");
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) throw ImageError(path + ": not a JPEG file");
     return data;
 }
 
 }  // namespace
 
 int EstimateJpegQuality(const std::string& path) {
-    const std::vector<uint8_t> data = ReadFile(path);
+    const std::vector<uint8_t> data = ReadJpegFile(path);
     const size_t n = data.size();
-    if (n < 4 || data[0] != 0xFF || data[1] != 0xD8) throw ImageError(path + ": not a JPEG file");
 
     // Walk the segments by their lengths, so that a JPEG embedded in a
     // segment (the EXIF thumbnail) is skipped with its own tables and end
