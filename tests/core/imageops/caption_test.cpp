@@ -271,8 +271,8 @@ TEST_F(CaptionTest, PureWhiteIsNudgedOffTheKey) {
     Caption("Top Left");
     EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFE");
     EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFE");
-    // 254 over black at full weight: floor(254 * 255 / 256) = 253.
-    EXPECT_FALSE(BoxOf(image_.raster(), {253, 253, 253}).Empty());
+    // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
+    EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
 }
 
 TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {

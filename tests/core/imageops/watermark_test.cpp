@@ -53,7 +53,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("mirovane_watermark_" + std::to_string(rd()));
         fs::create_directories(dir_);
         setenv("MIROVANE_CONFIG_DIR", dir_.c_str(), 1);
-        image_.raster() = Filled(1000, 800, kBlackRGB);
+        Reset(Filled(1000, 800, kBlackRGB));
         settings_.SetSettingText("watermarktransparency", "0");
     }
     void TearDown() override {
@@ -68,6 +68,11 @@ protected:
         SaveImage(path, holder, FileFormat::PNG);
         settings_.SetSettingText("watermarkimage", path);
         return path;
+    }
+    // A new row: the run clears the holder (and the position a grown merge left) between rows.
+    void Reset(Raster raster) {
+        image_.Clear();
+        image_.raster() = std::move(raster);
     }
     void Apply(const std::string& alignment) {
         settings_.SetSettingText("watermarkalignment", alignment);
@@ -106,7 +111,7 @@ TEST_F(WatermarkTest, NineplacesAndOffsets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.alignment) + " " + std::to_string(c.xOffset) + "," + std::to_string(c.yOffset));
-        image_.raster() = Filled(1000, 800, kBlackRGB);
+        Reset(Filled(1000, 800, kBlackRGB));
         settings_.SetSettingText("watermarkxaxisoffset", std::to_string(c.xOffset));
         settings_.SetSettingText("watermarkyaxisoffset", std::to_string(c.yOffset));
         Apply(c.alignment);
@@ -124,7 +129,7 @@ TEST_F(WatermarkTest, NineplacesAndOffsets) {
     }
 
     // The 1050 x 800 growth: the new band is white above the watermark.
-    image_.raster() = Filled(1000, 800, kBlackRGB);
+    Reset(Filled(1000, 800, kBlackRGB));
     settings_.SetSettingText("watermarkxaxisoffset", "50");
     settings_.SetSettingText("watermarkyaxisoffset", "0");
     Apply("Bottom Right");
@@ -180,7 +185,7 @@ TEST_F(WatermarkTest, RequestedSizeAndFit) {
         WriteMark("mark" + std::to_string(c.markW) + ".png", Filled(c.markW, c.markH, kRed));
         settings_.SetSettingText("watermarkwidth", c.width);
         settings_.SetSettingText("watermarkheight", c.height);
-        image_.raster() = Filled(1000, 800, kBlackRGB);
+        Reset(Filled(1000, 800, kBlackRGB));
         Apply(c.alignment);
         const Raster& r = image_.raster();
         ASSERT_EQ(r.Width(), 1000);
@@ -229,7 +234,7 @@ TEST_F(WatermarkTest, TransparencyAndAlphaWeights) {
         SCOPED_TRACE(std::string(c.useAlpha) + " at " + c.transparency);
         settings_.SetSettingText("usealphachannel", c.useAlpha);
         settings_.SetSettingText("watermarktransparency", c.transparency);
-        image_.raster() = Filled(1000, 800, kBlackRGB);
+        Reset(Filled(1000, 800, kBlackRGB));
         Apply("Top Left");
         const Raster& r = image_.raster();
         EXPECT_EQ(r.PixelRGB(10, 10).g, c.transparentPart);
@@ -254,7 +259,7 @@ TEST_F(WatermarkTest, FullTransparencyStillGrowsTheImage) {
 TEST_F(WatermarkTest, ShadowGrowsTheWatermarkAndDarkensBeneathIt) {
     WriteMark("mark.png", Filled(200, 100, kRed));
     settings_.SetSettingChecked("watermarkdropshadow", true);
-    image_.raster() = Filled(1000, 800, kWhiteRGB);
+    Reset(Filled(1000, 800, kWhiteRGB));
     Apply("Top Left");
     // Growth 2 * 4 + Trunc(5 * 5) = 33: the watermark sits at (16, 16) in a 233 x 133 raster.
     const Raster& r = image_.raster();
