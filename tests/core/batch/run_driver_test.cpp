@@ -13,6 +13,7 @@ namespace mirovane {
 namespace {
 
 using testing::RunFixture;
+using testing::WriteText;
 using Strings = std::vector<std::string>;
 
 TEST(StatusLog, NewestFirstWithEffectsErrorsOneLineLower) {
