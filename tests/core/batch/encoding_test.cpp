@@ -1,11 +1,14 @@
 #include "core/batch/encoding.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
 
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/settings/settings.h"
 
@@ -169,6 +172,38 @@ TEST(ApplyImageProperties, BadColourTextRaises) {
     settings.SetSettingText("backgroundcolor", "#GG0000");
     WorkImage image = Image(2, 2);
     EXPECT_THROW(ApplyImageProperties(image, settings, 100), ConversionError);
+}
+
+TEST(ApplyImageProperties, BackgroundColourBecomesTransparentInPngAndGif) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("mirovane_bgcolour_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Settings settings;
+    settings.SetSettingChecked("backgroundcoloruse", true);
+    settings.SetSettingText("backgroundcolor", "#FFFFFF");
+    for (const FileFormat format : {FileFormat::PNG, FileFormat::GIF}) {
+        const std::string path = (dir / ("out" + ExtensionOf(format))).string();
+        SCOPED_TRACE(path);
+        WorkImage image = Image(4, 2);
+        for (int x = 0; x < 4; ++x) {
+            image.raster().SetPixelRGB(x, 0, RGB{255, 255, 255});
+            image.raster().SetPixelRGB(x, 1, RGB{uint8_t(60 * x), 200, 255});
+        }
+        ApplyImageProperties(image, settings, 100);
+        ApplyColorDepth(image, settings);
+        SaveImage(path, image, OutputFormatFor(path, image));
+
+        WorkImage loaded;
+        LoadImage(path, loaded);
+        const Raster& r = loaded.raster();
+        ASSERT_TRUE(r.HasAlpha());
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(r.AlphaRow(0)[x], 0) << x;
+            EXPECT_EQ(r.AlphaRow(1)[x], 255) << x;
+            EXPECT_EQ(r.PixelRGB(x, 1), (RGB{uint8_t(60 * x), 200, 255}));
+        }
+    }
+    fs::remove_all(dir);
 }
 
 // ---- ApplyColorDepth ----

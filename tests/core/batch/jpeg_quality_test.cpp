@@ -43,6 +43,7 @@ std::vector<uint8_t> EncodeJpeg(int quality, bool colour, bool baseline, const s
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
+    jerr.emit_message = [](j_common_ptr, int) {};  // coarse-table cautions at low quality
     jpeg_create_compress(&cinfo);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
