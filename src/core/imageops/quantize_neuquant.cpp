@@ -112,43 +112,25 @@ public:
     int Nearest(int b, int g, int r) const {
         int bestDistance = 1000;
         int best = 0;
-        int i = greenIndex_[g];
-        int j = i - 1;
-        while (i < size_ || j >= 0) {
-            if (i < size_) {
-                const Neuron& n = neurons_[i];
-                int d = n.c[1] - g;
-                if (d >= bestDistance) {
-                    i = size_;
-                } else {
-                    ++i;
-                    d = std::abs(d) + std::abs(n.c[0] - b);
-                    if (d < bestDistance) {
-                        d += std::abs(n.c[2] - r);
-                        if (d < bestDistance) {
-                            bestDistance = d;
-                            best = n.index;
-                        }
-                    }
+        // Looks at one neuron; false once the green gap alone rules it and
+        // everything beyond it (in that direction) out.
+        auto consider = [&](const Neuron& n, int greenGap) {
+            if (greenGap >= bestDistance) return false;
+            int d = std::abs(greenGap) + std::abs(n.c[0] - b);
+            if (d < bestDistance) {
+                d += std::abs(n.c[2] - r);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = n.index;
                 }
             }
-            if (j >= 0) {
-                const Neuron& n = neurons_[j];
-                int d = g - n.c[1];
-                if (d >= bestDistance) {
-                    j = -1;
-                } else {
-                    --j;
-                    d = std::abs(d) + std::abs(n.c[0] - b);
-                    if (d < bestDistance) {
-                        d += std::abs(n.c[2] - r);
-                        if (d < bestDistance) {
-                            bestDistance = d;
-                            best = n.index;
-                        }
-                    }
-                }
-            }
+            return true;
+        };
+        int up = greenIndex_[g];
+        int down = up - 1;
+        while (up < size_ || down >= 0) {
+            if (up < size_) up = consider(neurons_[up], neurons_[up].c[1] - g) ? up + 1 : size_;
+            if (down >= 0) down = consider(neurons_[down], g - neurons_[down].c[1]) ? down - 1 : -1;
         }
         return best;
     }
