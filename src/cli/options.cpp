@@ -1,0 +1,132 @@
+#include "options.h"
+
+#include <string_view>
+
+namespace mirovane::cli {
+
+namespace {
+
+// "--name=value" and "--name value" are both accepted for long options, as
+// are "-o value" and "-ovalue" for short ones.
+class ArgReader {
+public:
+    ArgReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+    bool Done() const { return index_ >= argc_; }
+    std::string_view Next() { return argv_[index_++]; }
+    std::string Value(std::string_view option, std::string_view inlineValue, bool hasInline) {
+        if (hasInline) return std::string(inlineValue);
+        if (Done()) throw UsageError("option " + std::string(option) + " needs a value");
+        return std::string(Next());
+    }
+
+private:
+    int argc_;
+    char** argv_;
+    int index_ = 1;
+};
+
+std::pair<std::string, std::string> SplitSet(const std::string& text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, got '" + text + "'");
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    ArgReader args(argc, argv);
+    bool onlyPaths = false;
+    while (!args.Done()) {
+        const std::string_view arg = args.Next();
+        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.paths.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyPaths = true;
+            continue;
+        }
+        std::string_view name = arg, inlineValue;
+        bool hasInline = false;
+        if (arg.starts_with("--")) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+                hasInline = true;
+            }
+        } else if (arg.size() > 2) {
+            name = arg.substr(0, 2);
+            inlineValue = arg.substr(2);
+            hasInline = true;
+        }
+        auto flag = [&](bool& target) {
+            if (hasInline) throw UsageError("option " + std::string(name) + " takes no value");
+            target = true;
+        };
+        if (name == "-o" || name == "--output") {
+            o.output = args.Value(name, inlineValue, hasInline);
+            o.outputGiven = true;
+        } else if (name == "-p" || name == "--profile") {
+            o.profile = args.Value(name, inlineValue, hasInline);
+        } else if (name == "-s" || name == "--set") {
+            o.sets.push_back(SplitSet(args.Value(name, inlineValue, hasInline)));
+        } else if (name == "--save-profile") {
+            o.saveProfile = args.Value(name, inlineValue, hasInline);
+        } else if (name == "--stored") {
+            flag(o.stored);
+        } else if (name == "--rename-only") {
+            flag(o.renameOnly);
+        } else if (name == "--exif-orientation") {
+            flag(o.exifOrientation);
+        } else if (name == "--no-subfolders") {
+            flag(o.noSubfolders);
+        } else if (name == "--dry-run") {
+            flag(o.dryRun);
+        } else if (name == "-q" || name == "--quiet") {
+            flag(o.quiet);
+        } else if (name == "--version") {
+            flag(o.version);
+        } else if (name == "-h" || name == "--help") {
+            flag(o.help);
+        } else {
+            throw UsageError("unknown option " + std::string(arg));
+        }
+    }
+    return o;
+}
+
+std::string HelpText() {
+    return R"(Usage: mirovane-batch [options] PATH...
+
+Processes image files (JPEG, PNG, TIFF, BMP, GIF) the way the Mirovane window's
+Start command does. A PATH that is a file is added as it is; a folder is
+searched for images, with its subfolders unless --no-subfolders is given.
+
+Options:
+  -o, --output DIR         save folder; "[Source Folder]/..." writes beside
+                           each source (the savefolder setting)
+  -p, --profile FILE       load a settings profile (the window's XML format)
+  -s, --set NAME=VALUE     set one setting by its name, after the profile;
+                           check boxes take true or false (repeatable)
+      --stored             start from the window's saved settings instead of
+                           the defaults
+      --save-profile FILE  write the resulting settings as a profile and exit
+      --rename-only        copy or rename the files under their new names
+                           without re-encoding them
+      --exif-orientation   turn JPEG images by their EXIF orientation
+      --no-subfolders      search only the folders given, not below them
+      --dry-run            print each row's source and destination, write
+                           nothing
+  -q, --quiet              print only errors
+      --version            print the version and exit
+  -h, --help               print this help and exit
+
+Exit status: 0 every image was written; 1 some image was skipped or failed;
+2 a usage or setting error; 130 stopped by Ctrl-C (the run ends after the
+image in hand; no half-written file is left).
+)";
+}
+
+}  // namespace mirovane::cli

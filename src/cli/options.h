@@ -1,0 +1,37 @@
+#pragma once
+// The command line of mirovane-batch.
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirovane::cli {
+
+struct Options {
+    std::vector<std::string> paths;
+    std::string output;
+    bool outputGiven = false;
+    std::string profile;
+    std::vector<std::pair<std::string, std::string>> sets;  // in the order given
+    bool stored = false;
+    std::string saveProfile;
+    bool renameOnly = false;
+    bool exifOrientation = false;
+    bool noSubfolders = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool version = false;
+    bool help = false;
+};
+
+// A command line that cannot be used; the text says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Options ParseOptions(int argc, char** argv);
+std::string HelpText();
+
+}  // namespace mirovane::cli

@@ -1,0 +1,18 @@
+#pragma once
+// --set NAME=VALUE: one setting by its catalogue name, the value checked
+// against the setting's kind before it is stored.
+
+#include <string>
+
+namespace mirovane {
+class Settings;
+}
+
+namespace mirovane::cli {
+
+// Sets the setting; UsageError naming it when the name is unknown or the
+// value does not fit the kind (check boxes take true or false; fixed choices
+// one of their texts; numbers an integer in range; colours "#RRGGBB").
+void AssignSetting(Settings& settings, const std::string& name, const std::string& value);
+
+}  // namespace mirovane::cli
