@@ -7,6 +7,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/parallel.h"
+#include "core/imageops/layers.h"
 
 namespace mirovane {
 
@@ -30,53 +31,15 @@ uint8_t PaletteIndex(Raster& raster, RGB c) {
     return static_cast<uint8_t>(best);
 }
 
-// One pixel of colour `color` in the raster's byte layout (not ie1g).
-std::vector<uint8_t> EncodePixel(Raster& raster, TColor color) {
-    const RGB c{ColorRed(color), ColorGreen(color), ColorBlue(color)};
-    const int grey = GreyLevel(c.r, c.g, c.b);
-    std::vector<uint8_t> px(RowBytesFor(raster.Format(), 1), 0);
-    const auto put16 = [&](size_t at, int v8) {
-        const uint16_t v = static_cast<uint16_t>(v8 * 257);
-        std::memcpy(px.data() + at, &v, 2);
-    };
-    switch (raster.Format()) {
-        case PixelFormat::ie8p:
-            px[0] = PaletteIndex(raster, c);
-            break;
-        case PixelFormat::ie8g:
-            px[0] = static_cast<uint8_t>(grey);
-            break;
-        case PixelFormat::ie16g:
-            put16(0, grey);
-            break;
-        case PixelFormat::ie32f: {
-            const float f = grey / 255.0f;
-            std::memcpy(px.data(), &f, 4);
-            break;
-        }
-        case PixelFormat::ie48RGB:
-            put16(0, c.b), put16(2, c.g), put16(4, c.r);
-            break;
-        case PixelFormat::ie24RGB:
-        case PixelFormat::ie32RGB:
-            px[0] = c.b, px[1] = c.g, px[2] = c.r;
-            break;
-        default:
-            break;
-    }
-    return px;
-}
-
-void FillAll(Raster& raster, TColor color) {
-    if (raster.Format() == PixelFormat::ie1g) {
-        const bool white = GreyLevel(ColorRed(color), ColorGreen(color), ColorBlue(color)) >= 128;
-        std::memset(raster.Data(), white ? 0xFF : 0, raster.RowBytes() * raster.Height());
+// Fill would re-quantise a palette image's palette; new area of an ie8p
+// canvas takes the nearest existing entry instead, so old indices stay valid.
+void FillCanvas(Raster& raster, TColor color) {
+    if (raster.Format() != PixelFormat::ie8p) {
+        Fill(raster, color);
         return;
     }
-    const std::vector<uint8_t> px = EncodePixel(raster, color);
-    uint8_t* first = raster.Row(0);
-    for (size_t i = 0; i < raster.RowBytes(); i += px.size()) std::memcpy(first + i, px.data(), px.size());
-    for (int y = 1; y < raster.Height(); ++y) std::memcpy(raster.Row(y), first, raster.RowBytes());
+    const uint8_t index = PaletteIndex(raster, {ColorRed(color), ColorGreen(color), ColorBlue(color)});
+    std::memset(raster.Data(), index, raster.RowBytes() * raster.Height());
 }
 
 // Copies a w x h block (and its alpha, when both have a plane) from (sx, sy)
@@ -108,11 +71,9 @@ void CopyBlock(const Raster& src, int sx, int sy, int w, int h, Raster& dst, int
 }  // namespace
 
 void PlaceOnCanvas(Raster& raster, int newWidth, int newHeight, int x, int y, TColor fill, int fillAlpha) {
-    if (raster.Format() == PixelFormat::ieCMYK || raster.Format() == PixelFormat::ieCIELab)
-        ConvertToFormat(raster, PixelFormat::ie24RGB);
     Raster canvas(newWidth, newHeight, raster.Format(), raster.Where());
     canvas.palette = raster.palette;
-    FillAll(canvas, fill);
+    FillCanvas(canvas, fill);
     const bool alpha = raster.HasAlpha() || fillAlpha < 255;
     if (alpha) canvas.CreateAlpha(static_cast<uint8_t>(std::clamp(fillAlpha, 0, 255)));
     if (alpha && !raster.HasAlpha()) raster.CreateAlpha(255);
@@ -154,7 +115,7 @@ void ImageResize(Raster& raster, int newWidth, int newHeight, HAlign horizontal,
         const PixelFormat format = raster.Empty() ? PixelFormat::ie24RGB : raster.Format();
         Raster canvas(newWidth, newHeight, format, raster.Where());
         canvas.palette = raster.palette;
-        FillAll(canvas, background);
+        FillCanvas(canvas, background);
         if (raster.HasAlpha() || fillAlpha < 255)
             canvas.CreateAlpha(static_cast<uint8_t>(std::clamp(fillAlpha, 0, 255)));
         raster = std::move(canvas);

@@ -2,8 +2,8 @@
 // Canvas operations: corners, canvas size, tiling and flattening the alpha
 // plane. They accept every pixel format and keep it; where new canvas area
 // appears its colour is written in the raster's own format (for a palette
-// image the nearest palette entry; CMYK and CIELab rasters become ie24RGB
-// first). Pixels keep their storage (memory or file).
+// image the nearest palette entry, added when missing and there is room).
+// Pixels keep their storage (memory or file).
 
 #include <cstdint>
 

@@ -4,3 +4,6 @@ mirovane_test(test_effects
           ${CMAKE_CURRENT_LIST_DIR}/shadow_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/canvas_test.cpp
   LIBS mv_effects)
+mirovane_test(test_effects_chain
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_chain_test.cpp
+  LIBS mv_effects)
