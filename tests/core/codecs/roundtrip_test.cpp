@@ -1,0 +1,450 @@
+// Save and load again, format by format and option by option.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "core/codecs/codec_fixture.h"
+#include "core/common/errors.h"
+#include "core/imageops/quantize.h"
+
+namespace mirovane {
+namespace {
+
+using namespace mirovane::testing;
+
+struct LosslessCase {
+    const char* name;
+    const char* file;
+    std::function<void(IOParams&)> set;
+};
+
+class Lossless : public ::testing::TestWithParam<LosslessCase> {};
+
+TEST_P(Lossless, TrueColourComesBackExactly) {
+    TempFolder tmp;
+    const std::string path = tmp.File(GetParam().file);
+    IOParams params;
+    if (GetParam().set) GetParam().set(params);
+    const Raster original = Gradient(37, 23);
+    Save(path, original, params);
+    const WorkImage back = Load(path);
+    EXPECT_EQ(back.raster().Format(), PixelFormat::ie24RGB);
+    ExpectSamePixels(back.raster(), original);
+    EXPECT_EQ(DetectFormat(path), FormatFromExtension(path));
+}
+
+TEST_P(Lossless, DiskStorageHoldsTheSamePixelsAsMemory) {
+    TempFolder tmp;
+    const std::string path = tmp.File(GetParam().file);
+    IOParams params;
+    if (GetParam().set) GetParam().set(params);
+    Save(path, Gradient(20, 9), params);
+    const WorkImage inMemory = Load(path, Location::ieMemory);
+    const WorkImage onDisk = Load(path, Location::ieFile);
+    EXPECT_EQ(onDisk.raster().Where(), Location::ieFile);
+    ASSERT_EQ(inMemory.raster().RowBytes(), onDisk.raster().RowBytes());
+    EXPECT_EQ(std::memcmp(inMemory.raster().Data(), onDisk.raster().Data(),
+                          inMemory.raster().RowBytes() * inMemory.raster().Height()),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Lossless,
+    ::testing::Values(
+        LosslessCase{"Png", "a.png", nullptr},
+        LosslessCase{"PngInterlacedLevel9", "a.png", [](IOParams& p) { p.pngInterlaced = true, p.pngCompression = 9; }},
+        LosslessCase{"TiffNone", "a.tif", [](IOParams& p) { p.tiffCompression = TiffCompression::None; }},
+        LosslessCase{"TiffPackBits", "a.tiff", [](IOParams& p) { p.tiffCompression = TiffCompression::PackBits; }},
+        LosslessCase{"TiffLzw", "a.tif", [](IOParams& p) { p.tiffCompression = TiffCompression::LZW; }},
+        LosslessCase{"TiffDeflate", "a.tif", [](IOParams& p) { p.tiffCompression = TiffCompression::Deflate; }},
+        LosslessCase{"Bmp", "a.bmp", nullptr}, LosslessCase{"Jp2Rate1", "a.jp2", [](IOParams& p) { p.jp2Rate = 1.0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Jpeg, QualityProgressiveGreyAndResolution) {
+    TempFolder tmp;
+    const Raster original = Smooth(64, 48);
+    IOParams params;
+    params.jpegQuality = 95;
+    params.dpiX = 300, params.dpiY = 150;
+    Save(tmp.File("hi.jpg"), original, params);
+    params.jpegQuality = 10;
+    params.jpegProgressive = true;
+    params.jpegOptimalHuffman = true;
+    params.jpegSmoothing = 30;
+    Save(tmp.File("lo.JPEG"), original, params);
+
+    const WorkImage hi = Load(tmp.File("hi.jpg"));
+    EXPECT_EQ(hi.raster().Format(), PixelFormat::ie24RGB);
+    EXPECT_LT(MeanError(hi.raster(), original), 1.5);
+    EXPECT_EQ(hi.params.dpiX, 300);
+    EXPECT_EQ(hi.params.dpiY, 150);
+    EXPECT_FALSE(hi.params.jpegProgressive);
+    EXPECT_EQ(hi.params.jpegColorSpace, JpegColorSpace::YCbCr);
+    const WorkImage lo = Load(tmp.File("lo.JPEG"));
+    EXPECT_TRUE(lo.params.jpegProgressive);
+    EXPECT_LT(std::filesystem::file_size(tmp.File("lo.JPEG")), std::filesystem::file_size(tmp.File("hi.jpg")));
+
+    params = {};
+    params.jpegColorSpace = JpegColorSpace::Gray;
+    Save(tmp.File("grey.jpe"), original, params);
+    const WorkImage grey = Load(tmp.File("grey.jpe"));
+    EXPECT_EQ(grey.raster().Format(), PixelFormat::ie8g);
+    EXPECT_EQ(grey.params.jpegColorSpace, JpegColorSpace::Gray);
+}
+
+TEST(Jpeg, EncodeToMemoryGivesAJpegFile) {
+    TempFolder tmp;
+    const Raster small = Smooth(40, 30);
+    const std::vector<uint8_t> bytes = EncodeJpegToMemory(small, 90);
+    ASSERT_GT(bytes.size(), 100u);
+    WriteBytes(tmp.File("mem.jpg"), bytes);
+    const WorkImage back = Load(tmp.File("mem.jpg"));
+    EXPECT_LT(MeanError(back.raster(), small), 2.0);
+}
+
+TEST(Png, SixteenBitsAreKept) {
+    TempFolder tmp;
+    Raster grey(5, 3, PixelFormat::ie16g);
+    Raster rgb(5, 3, PixelFormat::ie48RGB);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const uint16_t g = static_cast<uint16_t>(x * 13001 + y * 7 + 1);
+            std::memcpy(grey.Row(y) + 2 * x, &g, 2);
+            const uint16_t c[3] = {static_cast<uint16_t>(g ^ 0x5555), static_cast<uint16_t>(g + 3),
+                                   static_cast<uint16_t>(65535 - g)};
+            std::memcpy(rgb.Row(y) + 6 * x, c, 6);
+        }
+    }
+    for (const Raster* r : {&grey, &rgb}) {
+        Save(tmp.File("w.png"), *r);
+        const WorkImage back = Load(tmp.File("w.png"));
+        ASSERT_EQ(back.raster().Format(), r->Format());
+        EXPECT_EQ(std::memcmp(back.raster().Data(), r->Data(), r->RowBytes() * r->Height()), 0);
+    }
+}
+
+TEST(Png, AlphaAndBackgroundAndResolution) {
+    TempFolder tmp;
+    Raster r = Gradient(9, 7);
+    r.CreateAlpha(255);
+    for (int y = 0; y < 7; ++y) r.AlphaRow(y)[y] = static_cast<uint8_t>(y * 30);
+    r.UpdateAlphaOpaqueFlag();
+    IOParams params;
+    params.pngBackground = RGBToColor(10, 20, 30);
+    params.dpiX = params.dpiY = 600;
+    Save(tmp.File("a.png"), r, params);
+    const WorkImage back = Load(tmp.File("a.png"));
+    ExpectSamePixels(back.raster(), r);
+    ASSERT_TRUE(back.raster().HasAlpha());
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(back.raster().AlphaRow(y)[x], r.AlphaRow(y)[x]);
+    EXPECT_FALSE(back.raster().AlphaFullyOpaque());
+    ASSERT_TRUE(back.params.pngBackground.has_value());
+    EXPECT_EQ(*back.params.pngBackground, RGBToColor(10, 20, 30));
+    EXPECT_EQ(back.params.dpiX, 600);
+}
+
+TEST(Png, PaletteOutputAtEachDepthKeepsTheColours) {
+    TempFolder tmp;
+    for (int bits : {1, 2, 4, 8}) {
+        const Raster original = FewColours(23, 11, 1 << bits);
+        IOParams params;
+        params.bitsPerSample = bits;
+        params.samplesPerPixel = 1;
+        Save(tmp.File("p.png"), original, params);
+        const WorkImage back = Load(tmp.File("p.png"));
+        EXPECT_EQ(back.raster().Format(), PixelFormat::ie8p) << bits;
+        EXPECT_LE(back.raster().palette.size(), static_cast<size_t>(1) << bits);
+        ExpectSamePixels(back.raster(), original);
+    }
+}
+
+TEST(Png, PaletteWithTransparencyKeepsItsAlpha) {
+    TempFolder tmp;
+    Raster r = FewColours(16, 4, 5);
+    r.CreateAlpha(255);
+    r.AlphaRow(1)[3] = 0;
+    r.AlphaRow(2)[7] = 0;
+    r.SetAlphaFullyOpaque(false);
+    IOParams params;
+    params.bitsPerSample = 8, params.samplesPerPixel = 1;
+    Save(tmp.File("t.png"), r, params);
+    const WorkImage back = Load(tmp.File("t.png"));
+    ASSERT_EQ(back.raster().Format(), PixelFormat::ie8p);
+    ASSERT_TRUE(back.raster().HasAlpha());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(back.raster().AlphaRow(y)[x], r.AlphaRow(y)[x]) << x << "," << y;
+            if (r.AlphaRow(y)[x] == 255) {
+                ASSERT_EQ(back.raster().PixelRGB(x, y), r.PixelRGB(x, y));
+            }
+        }
+}
+
+TEST(Png, OneBitImagesStayOneBit) {
+    TempFolder tmp;
+    Raster bw(19, 5, PixelFormat::ie1g);
+    for (int y = 0; y < 5; ++y) bw.Row(y)[0] = static_cast<uint8_t>(0xA5 ^ y), bw.Row(y)[2] = 0xE0;
+    Save(tmp.File("bw.png"), bw);
+    const WorkImage back = Load(tmp.File("bw.png"));
+    EXPECT_EQ(back.raster().Format(), PixelFormat::ie1g);
+    ExpectSamePixels(back.raster(), bw);
+}
+
+TEST(Tiff, CcittSchemesOnBlackAndWhite) {
+    TempFolder tmp;
+    Raster bw(45, 17, PixelFormat::ie1g);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 45; ++x)
+            if ((x * x + y * 3) % 5 < 2) bw.Row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    for (TiffCompression c : {TiffCompression::CCITT1D, TiffCompression::G3, TiffCompression::G4}) {
+        IOParams params;
+        params.tiffCompression = c;
+        Save(tmp.File("fax.tif"), bw, params);
+        const WorkImage back = Load(tmp.File("fax.tif"));
+        EXPECT_EQ(back.raster().Format(), PixelFormat::ie1g);
+        EXPECT_EQ(back.params.tiffCompression, c);
+        ExpectSamePixels(back.raster(), bw);
+    }
+}
+
+TEST(Tiff, CcittOnColourWritesTheOrderedDither) {
+    TempFolder tmp;
+    const Raster colour = Gradient(30, 20);
+    IOParams params;
+    params.tiffCompression = TiffCompression::G4;
+    Save(tmp.File("fax.tif"), colour, params);
+    Raster expected = colour;
+    DitherToBlackAndWhite(expected);
+    const WorkImage back = Load(tmp.File("fax.tif"));
+    ExpectSamePixels(back.raster(), expected);
+}
+
+TEST(Tiff, PaletteSixteenBitAlphaJpegAndResolution) {
+    TempFolder tmp;
+    for (int bits : {4, 8}) {
+        const Raster original = FewColours(21, 6, 1 << bits);
+        IOParams params;
+        params.bitsPerSample = bits, params.samplesPerPixel = 1;
+        Save(tmp.File("p.tif"), original, params);
+        const WorkImage back = Load(tmp.File("p.tif"));
+        EXPECT_EQ(back.raster().Format(), PixelFormat::ie8p);
+        ExpectSamePixels(back.raster(), original);
+    }
+
+    Raster rgb16(4, 2, PixelFormat::ie48RGB);
+    for (size_t i = 0; i < rgb16.RowBytes() * 2; ++i) rgb16.Data()[i] = static_cast<uint8_t>(i * 37 + 1);
+    Save(tmp.File("w.tif"), rgb16);
+    const WorkImage wide = Load(tmp.File("w.tif"));
+    ASSERT_EQ(wide.raster().Format(), PixelFormat::ie48RGB);
+    EXPECT_EQ(std::memcmp(wide.raster().Data(), rgb16.Data(), rgb16.RowBytes() * 2), 0);
+
+    Raster withAlpha = Gradient(8, 8);
+    withAlpha.CreateAlpha(200);
+    IOParams params;
+    params.dpiX = params.dpiY = 72;
+    Save(tmp.File("a.tif"), withAlpha, params);
+    const WorkImage a = Load(tmp.File("a.tif"));
+    ExpectSamePixels(a.raster(), withAlpha);
+    ASSERT_TRUE(a.raster().HasAlpha());
+    EXPECT_EQ(a.raster().AlphaRow(3)[3], 200);
+    EXPECT_EQ(a.params.dpiX, 72);
+
+    params.tiffCompression = TiffCompression::JPEG;
+    params.tiffJpegQuality = 90;
+    Save(tmp.File("j.tif"), Smooth(32, 32), params);
+    const WorkImage j = Load(tmp.File("j.tif"));
+    EXPECT_EQ(j.params.tiffCompression, TiffCompression::JPEG);
+    EXPECT_LT(MeanError(j.raster(), Smooth(32, 32)), 2.0);
+}
+
+TEST(Gif, TrueColourWithFewColoursIsExact) {
+    TempFolder tmp;
+    const Raster original = FewColours(31, 9, 200);
+    Save(tmp.File("c.gif"), original);
+    const WorkImage back = Load(tmp.File("c.gif"));
+    EXPECT_EQ(back.raster().Format(), PixelFormat::ie8p);
+    EXPECT_FALSE(back.raster().HasAlpha());
+    ExpectSamePixels(back.raster(), original);
+}
+
+TEST(Gif, AlphaBecomesTheTransparentIndex) {
+    TempFolder tmp;
+    Raster r = FewColours(12, 6, 4);
+    r.CreateAlpha(255);
+    r.AlphaRow(2)[5] = 0;
+    r.AlphaRow(4)[1] = 254;  // anything not fully opaque is transparent
+    r.SetAlphaFullyOpaque(false);
+    Save(tmp.File("t.gif"), r);
+    const WorkImage back = Load(tmp.File("t.gif"));
+    ASSERT_TRUE(back.raster().HasAlpha());
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool opaque = r.AlphaRow(y)[x] == 255;
+            ASSERT_EQ(back.raster().AlphaRow(y)[x], opaque ? 255 : 0) << x << "," << y;
+            if (opaque) {
+                ASSERT_EQ(back.raster().PixelRGB(x, y), r.PixelRGB(x, y));
+            }
+        }
+}
+
+TEST(Gif, OneBitIsBlackAndWhiteAndPaletteImagesMarkTheirTransparentColour) {
+    TempFolder tmp;
+    IOParams params;
+    params.bitsPerSample = 1, params.samplesPerPixel = 1;
+    Save(tmp.File("bw.gif"), Gradient(16, 16), params);
+    const WorkImage bw = Load(tmp.File("bw.gif"));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const RGB c = bw.raster().PixelRGB(x, y);
+            ASSERT_TRUE(c == (RGB{0, 0, 0}) || c == (RGB{255, 255, 255}));
+        }
+
+    Raster pal(4, 1, PixelFormat::ie8p);
+    pal.palette = {{1, 2, 3}, {255, 255, 255}, {9, 9, 9}};
+    pal.Row(0)[0] = 0, pal.Row(0)[1] = 1, pal.Row(0)[2] = 2, pal.Row(0)[3] = 1;
+    params = {};
+    params.gifTransparent = true;
+    params.gifTransparentColor = kWhite;
+    Save(tmp.File("p.gif"), pal, params);
+    const WorkImage p = Load(tmp.File("p.gif"));
+    ASSERT_TRUE(p.raster().HasAlpha());
+    EXPECT_EQ(p.raster().AlphaRow(0)[0], 255);
+    EXPECT_EQ(p.raster().AlphaRow(0)[1], 0);
+    EXPECT_EQ(p.raster().AlphaRow(0)[3], 0);
+}
+
+TEST(Bmp, EveryDepthAndRunLengthMode) {
+    TempFolder tmp;
+    struct Case {
+        int bits;
+        BmpCompression compression;
+        int colours;
+    };
+    for (const Case c :
+         {Case{1, BmpCompression::None, 2}, Case{4, BmpCompression::None, 16}, Case{4, BmpCompression::RLE, 16},
+          Case{4, BmpCompression::RLE, 3}, Case{8, BmpCompression::None, 256}, Case{8, BmpCompression::RLE, 256},
+          Case{8, BmpCompression::RLE, 7}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.bits << " bits, " << c.colours << " colours, RLE " << (c.compression == BmpCompression::RLE));
+        Raster original = FewColours(53, 13, c.colours);
+        if (c.bits == 1) ConvertToFormat(original, PixelFormat::ie24RGB);
+        IOParams params;
+        params.bitsPerSample = c.bits, params.samplesPerPixel = 1;
+        params.bmpCompression = c.compression;
+        Save(tmp.File("b.bmp"), original, params);
+        const std::vector<uint8_t> bytes = ReadBytes(tmp.File("b.bmp"));
+        EXPECT_EQ(bytes[28], c.bits);
+        EXPECT_EQ(bytes[30], c.compression == BmpCompression::RLE ? (c.bits == 8 ? 1 : 2) : 0);
+        const WorkImage back = Load(tmp.File("b.bmp"));
+        if (c.bits == 1) {
+            Raster expected = original;
+            DitherToBlackAndWhite(expected);
+            ExpectSamePixels(back.raster(), expected);
+        } else {
+            ExpectSamePixels(back.raster(), original);
+        }
+    }
+}
+
+TEST(Bmp, ResolutionIsPixelsPerMetre) {
+    TempFolder tmp;
+    IOParams params;
+    params.dpiX = 300, params.dpiY = 96;
+    Save(tmp.File("r.bmp"), Gradient(3, 3), params);
+    const std::vector<uint8_t> b = ReadBytes(tmp.File("r.bmp"));
+    EXPECT_EQ(b[38] | (b[39] << 8), 11811);  // round(300 / 2.54 * 100)
+    EXPECT_EQ(b[42] | (b[43] << 8), 3780);
+    const IOParams back = LoadParameters(tmp.File("r.bmp"));
+    EXPECT_EQ(back.dpiX, 300);
+    EXPECT_EQ(back.dpiY, 96);
+}
+
+// Builds a BMP file by hand: 40-byte header, optional masks and palette.
+std::vector<uint8_t> HandMadeBmp(int w, int h, int bpp, uint32_t compression, const std::vector<uint8_t>& extra,
+                                 const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> f(54 + extra.size() + pixels.size(), 0);
+    auto put32 = [&f](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    f[0] = 'B', f[1] = 'M';
+    put32(10, static_cast<uint32_t>(54 + extra.size()));
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    f[26] = 1;
+    f[28] = static_cast<uint8_t>(bpp);
+    put32(30, compression);
+    std::copy(extra.begin(), extra.end(), f.begin() + 54);
+    std::copy(pixels.begin(), pixels.end(), f.begin() + 54 + static_cast<std::ptrdiff_t>(extra.size()));
+    put32(2, static_cast<uint32_t>(f.size()));
+    return f;
+}
+
+TEST(Bmp, HandMadeLayoutsOfOtherWriters) {
+    TempFolder tmp;
+    // Top-down 24-bit, 2 x 2: rows padded to 4 bytes.
+    WriteBytes(tmp.File("td.bmp"),
+               HandMadeBmp(2, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
+    const WorkImage td = Load(tmp.File("td.bmp"));
+    EXPECT_EQ(td.raster().PixelRGB(0, 0), (RGB{255, 0, 0}));
+    EXPECT_EQ(td.raster().PixelRGB(1, 0), (RGB{0, 255, 0}));
+    EXPECT_EQ(td.raster().PixelRGB(0, 1), (RGB{0, 0, 255}));
+    EXPECT_EQ(td.raster().PixelRGB(1, 1), (RGB{255, 255, 255}));
+
+    // 16-bit 5-6-5 bit fields, one pixel of pure red and one of pure green.
+    WriteBytes(tmp.File("565.bmp"),
+               HandMadeBmp(2, 1, 16, 3, {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0x00, 0xF8, 0xE0, 0x07}));
+    const WorkImage f565 = Load(tmp.File("565.bmp"));
+    EXPECT_EQ(f565.raster().PixelRGB(0, 0), (RGB{255, 0, 0}));
+    EXPECT_EQ(f565.raster().PixelRGB(1, 0), (RGB{0, 255, 0}));
+
+    // 32-bit with an alpha mask (bit fields with alpha): alpha is read.
+    WriteBytes(tmp.File("a.bmp"), HandMadeBmp(2, 1, 32, 6, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF},
+                                              {10, 20, 30, 128, 40, 50, 60, 255}));
+    const WorkImage a = Load(tmp.File("a.bmp"));
+    ASSERT_TRUE(a.raster().HasAlpha());
+    EXPECT_EQ(a.raster().PixelRGB(0, 0), (RGB{30, 20, 10}));
+    EXPECT_EQ(a.raster().AlphaRow(0)[0], 128);
+    EXPECT_EQ(a.raster().AlphaRow(0)[1], 255);
+
+    // RLE8 with a delta jump: skipped pixels keep index 0.
+    std::vector<uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0};
+    WriteBytes(tmp.File("d.bmp"), HandMadeBmp(4, 2, 8, 1, palette, {2, 1, 0, 2, 1, 1, 1, 1, 0, 1}));
+    const WorkImage d = Load(tmp.File("d.bmp"));
+    EXPECT_EQ(d.raster().PixelRGB(0, 1), (RGB{255, 255, 255}));  // bottom row first
+    EXPECT_EQ(d.raster().PixelRGB(1, 1), (RGB{255, 255, 255}));
+    EXPECT_EQ(d.raster().PixelRGB(2, 1), (RGB{0, 0, 0}));
+    EXPECT_EQ(d.raster().PixelRGB(2, 0), (RGB{0, 0, 0}));  // jumped over, then 1 pixel at x=3 of the top row
+    EXPECT_EQ(d.raster().PixelRGB(3, 0), (RGB{255, 255, 255}));
+}
+
+TEST(Jp2, RateSetsTheSizeAndGreyIsGrey) {
+    TempFolder tmp;
+    const Raster original = Gradient(64, 64);
+    IOParams params;
+    params.jp2Rate = 0.5;
+    Save(tmp.File("half.jp2"), original, params);
+    params.jp2Rate = 0.05;
+    Save(tmp.File("small.jp2"), original, params);
+    const auto raw = 64u * 64u * 3u;
+    EXPECT_LE(std::filesystem::file_size(tmp.File("half.jp2")), raw / 2 + 600);
+    EXPECT_LE(std::filesystem::file_size(tmp.File("small.jp2")), raw / 20 + 600);
+    const WorkImage half = Load(tmp.File("half.jp2"));
+    EXPECT_LT(MeanError(half.raster(), original), 3.0);
+    EXPECT_EQ(half.params.jp2ColorSpace, Jp2ColorSpace::RGB);
+
+    params.jp2Rate = 1.0;
+    params.jp2ColorSpace = Jp2ColorSpace::Gray;
+    Save(tmp.File("grey.jp2"), original, params);
+    const WorkImage grey = Load(tmp.File("grey.jp2"));
+    EXPECT_EQ(grey.raster().Format(), PixelFormat::ie8g);
+    EXPECT_EQ(grey.params.jp2ColorSpace, Jp2ColorSpace::Gray);
+    Raster expected = original;
+    ConvertToFormat(expected, PixelFormat::ie8g);
+    ExpectSamePixels(grey.raster(), expected);
+}
+
+}  // namespace
+}  // namespace mirovane
