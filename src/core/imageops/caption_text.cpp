@@ -97,10 +97,16 @@ std::string FormatCaptionDate(const CaptionDateTime& date, const std::string& pa
 }
 
 std::string ShortDatePattern() {
-    std::string pattern = nl_langinfo_l(D_FMT, TimeLocale());
-    pattern = ReplaceAll(pattern, "%D", "%m/%d/%y");
-    pattern = ReplaceAll(pattern, "%F", "%Y-%m-%d");
-    return pattern.empty() ? "%m/%d/%y" : pattern;
+    return ShortDateFromPattern(nl_langinfo_l(D_FMT, TimeLocale()));
+}
+
+std::string ShortDateFromPattern(const std::string& datePattern) {
+    std::string p = datePattern.empty() ? "%m/%d/%y" : datePattern;
+    p = ReplaceAll(p, "%D", "%m/%d/%y");
+    p = ReplaceAll(p, "%F", "%Y-%m-%d");
+    // A caption on a photograph keeps the whole year: two digits would make
+    // 1919 and 2019 read the same.
+    return ReplaceAll(p, "%y", "%Y");
 }
 
 std::string ShortTimePattern() {

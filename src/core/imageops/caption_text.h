@@ -33,6 +33,9 @@ std::string FormatCaptionDate(const CaptionDateTime& date, const std::string& pa
 // pattern without seconds), as strftime patterns.
 std::string ShortDatePattern();
 std::string ShortTimePattern();
+// The short form of a locale date pattern: shorthand conversions spelled
+// out ("%D" -> "%m/%d/%Y"), years with all their digits.
+std::string ShortDateFromPattern(const std::string& datePattern);
 // The short form of a locale time pattern: seconds and their separator
 // removed, shorthand conversions spelled out ("%T" -> "%H:%M").
 std::string ShortTimeFromPattern(const std::string& timePattern);

@@ -151,12 +151,16 @@ TEST(CaptionWords, TokensExpandFirstOccurrenceInOrder) {
     EXPECT_FALSE(CaptionNeedsDate("update"));
 }
 
-TEST(CaptionWords, ShortTimeDropsTheSeconds) {
-    const std::pair<const char*, const char*> cases[] = {
+TEST(CaptionWords, LocalePatternsBecomeShortPatterns) {
+    const std::pair<const char*, const char*> times[] = {
         {"%H:%M:%S", "%H:%M"}, {"%T", "%H:%M"},    {"%r", "%I:%M %p"},
         {"%H.%M.%S", "%H.%M"}, {"%H:%M", "%H:%M"}, {"%p %I:%M:%S", "%p %I:%M"},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(ShortTimeFromPattern(in), out) << in;
+    for (auto [in, out] : times) EXPECT_EQ(ShortTimeFromPattern(in), out) << in;
+    const std::pair<const char*, const char*> dates[] = {
+        {"%d/%m/%Y", "%d/%m/%Y"}, {"%d/%m/%y", "%d/%m/%Y"}, {"%D", "%m/%d/%Y"}, {"%F", "%Y-%m-%d"}, {"", "%m/%d/%Y"},
+    };
+    for (auto [in, out] : dates) EXPECT_EQ(ShortDateFromPattern(in), out) << in;
 }
 
 TEST_F(CaptionTest, DateComesFromExifOrTheFileTime) {
