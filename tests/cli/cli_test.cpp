@@ -1,0 +1,221 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/batch/test_files.h"
+#include "core/codecs/image_io.h"
+#include "core/settings/persistence.h"
+#include "core/settings/settings.h"
+
+extern char** environ;
+
+namespace mirovane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteImage;
+using testing::WriteText;
+using Strings = std::vector<std::string>;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    Strings Lines() const {
+        Strings lines;
+        size_t start = 0;
+        for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(out.substr(start, nl - start));
+        return lines;
+    }
+};
+
+// Runs mirovane-batch with its output in files of `tmp`; `whileRunning` is
+// called with the process id once it has started.
+class Tool {
+public:
+    explicit Tool(const TempFolder& tmp) : tmp_(tmp) {
+        // The per-user store of the tests lives in the temporary folder.
+        ::setenv("MIROVANE_CONFIG_DIR", tmp.Path("config").c_str(), 1);
+    }
+
+    pid_t Start(const Strings& args) {
+        std::vector<std::string> argv = {MIROVANE_BATCH_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargs;
+        for (std::string& a : argv) cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    Result Wait(pid_t pid) {
+        Result r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        r.out = ReadBytes(OutPath());
+        r.err = ReadBytes(ErrPath());
+        return r;
+    }
+
+    Result Run(const Strings& args) { return Wait(Start(args)); }
+
+    std::string Output() const { return ReadBytes(OutPath()); }
+
+private:
+    std::string OutPath() const { return tmp_.Path("stdout.txt"); }
+    std::string ErrPath() const { return tmp_.Path("stderr.txt"); }
+    const TempFolder& tmp_;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteImage(tmp.Path("in/a.png"), 16, 12);
+        WriteImage(tmp.Path("in/sub/b.png"), 16, 12);
+    }
+    std::string In() const { return tmp.Path("in"); }
+    std::string Out() const { return tmp.Path("out"); }
+
+    TempFolder tmp;
+    Tool tool{tmp};
+};
+
+struct UsageCase {
+    Strings args;
+    int status;
+    const char* says;  // on stderr (or stdout for the exit 0 cases)
+};
+
+TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
+    const std::vector<UsageCase> cases = {
+        {{}, 2, "no image files or folders"},
+        {{"--frobnicate"}, 2, "--frobnicate"},
+        {{"-o"}, 2, "needs a value"},
+        {{"-s", "nosuch=1", "IN"}, 2, "nosuch"},
+        {{"--set=filenamechangeruse=yes", "IN"}, 2, "filenamechangeruse"},
+        {{"-s", "jpgquality=high", "IN"}, 2, "jpgquality"},
+        {{"-s", "jpgquality=101", "IN"}, 2, "jpgquality"},
+        {{"-s", "fontcolor=#GG0000", "IN"}, 2, "fontcolor"},
+        {{"-s", "novalue", "IN"}, 2, "NAME=VALUE"},
+        {{"-p", "missing.xml", "IN"}, 2, "missing.xml"},
+        {{"IN"}, 2, "save folder"},
+        {{"-o", "OUT", "-s", "filenamechangeruse=true", "-s", "startnumber=first", "IN"}, 2, "first"},
+        {{"--version"}, 0, "mirovane-batch 6."},
+        {{"--help"}, 0, "--dry-run"},
+    };
+    for (UsageCase c : cases) {
+        for (std::string& a : c.args) {
+            if (a == "IN") a = In();
+            if (a == "OUT") a = Out();
+        }
+        const Result r = tool.Run(c.args);
+        const std::string said = c.status == 0 ? r.out : r.err;
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args) << "\n" << r.err;
+        EXPECT_NE(said.find(c.says), std::string::npos) << ::testing::PrintToString(c.args) << "\n" << said;
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(Cli, RunPrintsEveryLineInOrderAndExitsZero) {
+    const Result r = tool.Run({"-o", Out(), "-s", "imageformat=JPEG", In()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png", "Loading b.png",
+                                  "Completed Processing 2 images"}));
+    EXPECT_EQ(DetectFormat(Out() + "/a.jpg"), FileFormat::JPEG);
+    EXPECT_EQ(DetectFormat(Out() + "/b.jpg"), FileFormat::JPEG);
+}
+
+TEST_F(Cli, SkippedOrFailedRowsExitWithOne) {
+    WriteText(tmp.Path("in/broken.png"), "not a picture");
+    Result r = tool.Run({"-o", Out(), "--no-subfolders", In()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png",
+                                  "Error Loading Image", "Completed Processing 1 image"}));
+    EXPECT_TRUE(fs::exists(Out() + "/a.png"));
+    EXPECT_FALSE(fs::exists(Out() + "/b.png"));
+
+    r = tool.Run({"-o", Out(), tmp.Path("in/a.png"), tmp.Path("in/nothing.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nothing.png"), std::string::npos);
+}
+
+TEST_F(Cli, DryRunPrintsThePathsAndWritesNothing) {
+    const Result r = tool.Run({"--dry-run", "-o", "[Source Folder]/small/", "-s", "filenamechangeruse=true", "-s",
+                               "prefix=p", "-s", "NumberOfDigits=2", "-s", "imageformat=GIF", In()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string in = In() + "/";
+    EXPECT_NE(r.out.find(in + "a.png -> " + in + "small/p01.gif\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(in + "sub/b.png -> " + in + "small/p02.gif\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(in + "small"));
+
+    const Result renames = tool.Run({"--dry-run", "--rename-only", "-o", Out(), "-s", "filenamechangeruse=true",
+                                     "-s", "addprefixandsuffixonly=true", "-s", "prefix=x_", "-s",
+                                     "imageformat=GIF", tmp.Path("in/a.png")});
+    EXPECT_EQ(renames.status, 0);
+    EXPECT_EQ(renames.Lines().back(), tmp.Path("in/a.png") + " -> " + Out() + "/x_a.png");
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(Cli, ProfilesAndTheStoredSettingsFeedTheRun) {
+    const std::string profile = tmp.Path("p.xml");
+    Result r = tool.Run({"--save-profile", profile, "-s", "filenamechangeruse=true", "-s",
+                         "addprefixandsuffixonly=true", "-s", "prefix=prof_"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = tool.Run({"-p", profile, "-s", "Suffix=_set", "--rename-only", "-o", Out(), tmp.Path("in/a.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(Out() + "/prof_a_set.png"), ReadBytes(tmp.Path("in/a.png")));
+
+    Settings stored;
+    stored.SetSettingText("savefolder", Out() + "/stored/");
+    SaveToUserStore(stored);
+    r = tool.Run({"--stored", "--dry-run", tmp.Path("in/a.png")});
+    EXPECT_EQ(r.Lines().back(), tmp.Path("in/a.png") + " -> " + Out() + "/stored/a.png");
+}
+
+TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
+    constexpr int kImages = 40;
+    for (int i = 0; i < kImages; ++i) WriteImage(tmp.Path("many/" + std::to_string(100 + i) + ".png"), 900, 700);
+    const pid_t pid = tool.Start({"-o", Out(), "-s", "ResizingMethod=By Percentage", "-s", "percentage=150",
+                                  "-s", "sharpen=true", tmp.Path("many")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tool.Output().find("Loading 101.png") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pid, SIGINT);
+    const Result r = tool.Wait(pid);
+    EXPECT_EQ(r.status, 130) << r.out << r.err;
+    const Strings lines = r.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Process Stopped");
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(Out())) {
+        ++written;
+        // Only complete pictures under their own names: no temporary leftovers.
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+        WorkImage check;
+        EXPECT_NO_THROW(LoadImage(entry.path().string(), check)) << entry.path();
+    }
+    EXPECT_GE(written, 1);
+    EXPECT_LT(written, kImages);
+}
+
+}  // namespace
+}  // namespace mirovane
