@@ -1,12 +1,11 @@
 #include "core/imageops/caption.h"
 
-#include <chrono>
 #include <optional>
-#include <random>
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/caption_layer.h"
+#include "core/imageops/caption_placement.h"
 #include "core/imageops/caption_text.h"
 #include "core/imageops/layers.h"
 #include "core/imageops/orientation.h"
@@ -14,16 +13,6 @@
 
 namespace mirovane {
 namespace {
-
-const char* const kNinePlaces[] = {"Top Left",     "Top Middle",  "Top Right",     "Center Left", "Center Middle",
-                                   "Center Right", "Bottom Left", "Bottom Middle", "Bottom Right"};
-const char* const kCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
-
-template <size_t N>
-std::string PickAnew(const char* const (&choices)[N]) {
-    std::mt19937 generator(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    return choices[std::uniform_int_distribution<size_t>(0, N - 1)(generator)];
-}
 
 // Quarter turns that put the named edge of a vertical caption on top or at
 // the bottom, where the text can be drawn left to right.
@@ -74,11 +63,7 @@ void AddBorderStrip(WorkImage& image, WorkImage& borderpic, TColor colour, int h
 }  // namespace
 
 void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings, const ImageList& list, int row) {
-    std::string a = settings.SettingText("textalignment");
-    if (a == "Random")
-        a = PickAnew(kNinePlaces);
-    else if (a == "Random Corners")
-        a = PickAnew(kCorners);
+    const std::string a = ChoosePlacement(settings.SettingText("textalignment"));
     if (a == "None") return;
 
     if (row < 0 || row >= list.Count()) throw ImageError("There is no image list row " + std::to_string(row));

@@ -8,6 +8,7 @@ mirovane_library(mv_caption_text
 target_link_libraries(mv_caption_text PUBLIC mv_common mv_naming)
 
 mirovane_library(mv_text
+  imageops/caption_placement.cpp
   imageops/caption_layer.cpp
   imageops/caption.cpp
   imageops/watermark.cpp)

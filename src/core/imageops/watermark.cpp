@@ -1,13 +1,12 @@
 #include "core/imageops/watermark.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <limits>
-#include <random>
 
 #include "core/codecs/image_io.h"
 #include "core/imageops/caption_layer.h"
+#include "core/imageops/caption_placement.h"
 #include "core/imageops/layers.h"
 #include "core/imageops/resample.h"
 #include "core/imageops/shadow.h"
@@ -54,16 +53,6 @@ const WorkImage* WatermarkCache::Get(const std::string& path) {
 
 namespace {
 
-const char* const kNinePlaces[] = {"Top Left",     "Top Middle",  "Top Right",     "Center Left", "Center Middle",
-                                   "Center Right", "Bottom Left", "Bottom Middle", "Bottom Right"};
-const char* const kCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
-
-template <size_t N>
-std::string PickAnew(const char* const (&choices)[N]) {
-    std::mt19937 generator(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    return choices[std::uniform_int_distribution<size_t>(0, N - 1)(generator)];
-}
-
 std::pair<long long, long long> WatermarkPosition(const std::string& a, long long W, long long H, long long w,
                                                   long long h) {
     const long long middle = (W - w) / 2, centre = (H - h) / 2;
@@ -86,11 +75,7 @@ int ClampToInt(long long v) {
 }  // namespace
 
 void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& settings, WatermarkCache& cache) {
-    std::string a = settings.SettingText("watermarkalignment");
-    if (a == "Random")
-        a = PickAnew(kNinePlaces);
-    else if (a == "Random Corners")
-        a = PickAnew(kCorners);
+    const std::string a = ChoosePlacement(settings.SettingText("watermarkalignment"));
     if (a == "None" || image.Empty()) return;
 
     const WorkImage* watermark = cache.Get(settings.SettingText("watermarkimage"));

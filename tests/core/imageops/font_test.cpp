@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "core/common/errors.h"
 
@@ -159,6 +160,26 @@ TEST(Font, CharactersMissingFromTheFontComeFromAnotherFace) {
     for (int y = 0; y < 50 && !differs; ++y)
         for (int x = 0; x < 80 && !differs; ++x) differs = fallback.PixelRGB(x, y) != missing.PixelRGB(x, y);
     EXPECT_TRUE(differs);
+}
+
+TEST(Font, ThreadsDrawingAtOnceGetTheSameGlyphs) {
+    // A preview may draw while a run draws; each must see whole, unshared glyphs.
+    Raster reference = WhiteRaster(600, 60);
+    DrawText(reference, {"Arial", 40, false, true}, kBlack, 0, 0, "Concurrent ∰ text");
+    std::vector<Raster> results(4, WhiteRaster(600, 60));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                // Other sizes in between make the threads fill the caches together.
+                MeasureText({"Arial", 10 + static_cast<int>(t) * 7 + i, true, false}, "warm up");
+                DrawText(results[t], {"Arial", 40, false, true}, kBlack, 0, 0, "Concurrent ∰ text");
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (const Raster& r : results)
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 600; ++x) ASSERT_EQ(r.PixelRGB(x, y), reference.PixelRGB(x, y)) << x << "," << y;
 }
 
 TEST(Font, GreyRastersAndBadInput) {
