@@ -1,0 +1,185 @@
+// Damaged, truncated, hostile and mislabelled files; saves that fail.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/codecs/codec_fixture.h"
+#include "core/common/errors.h"
+
+namespace mirovane {
+namespace {
+
+using namespace mirovane::testing;
+
+struct Sample {
+    const char* file;
+    std::function<void(IOParams&)> set;
+};
+
+const Sample kSamples[] = {
+    {"s.jpg", nullptr},
+    {"p.jpg", [](IOParams& p) { p.jpegProgressive = true; }},
+    {"s.png", [](IOParams& p) { p.pngInterlaced = true; }},
+    {"s.tif", [](IOParams& p) { p.tiffCompression = TiffCompression::LZW; }},
+    {"g4.tif", [](IOParams& p) { p.tiffCompression = TiffCompression::G4; }},
+    {"s.gif", nullptr},
+    {"s.bmp", nullptr},
+    {"rle.bmp",
+     [](IOParams& p) { p.bitsPerSample = 8, p.samplesPerPixel = 1, p.bmpCompression = BmpCompression::RLE; }},
+    {"s.jp2", [](IOParams& p) { p.jp2Rate = 0.3; }},
+};
+
+class BadInput : public ::testing::TestWithParam<Sample> {
+protected:
+    std::string MakeValid() {
+        const std::string path = tmp_.File(GetParam().file);
+        IOParams params;
+        if (GetParam().set) GetParam().set(params);
+        Save(path, FewColours(48, 32, 40), params);
+        return path;
+    }
+    TempFolder tmp_;
+};
+
+TEST_P(BadInput, TruncatedCopiesAreErrors) {
+    const std::vector<uint8_t> good = ReadBytes(MakeValid());
+    for (size_t length : {size_t{0}, size_t{8}, size_t{30}, good.size() / 2}) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::string path = tmp_.File(std::string("cut-") + GetParam().file);
+        WriteBytes(path, cut);
+        WorkImage image;
+        EXPECT_THROW(LoadImage(path, image), ImageError) << "cut to " << length << " of " << good.size() << " bytes";
+    }
+}
+
+TEST_P(BadInput, DamagedBytesGiveAnErrorOrAPictureNeverACrash) {
+    const std::vector<uint8_t> good = ReadBytes(MakeValid());
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> bad = good;
+        const int flips = 1 + round % 8;
+        for (int i = 0; i < flips; ++i) bad[random() % bad.size()] = static_cast<uint8_t>(random());
+        const std::string path = tmp_.File(std::string("bad-") + GetParam().file);
+        WriteBytes(path, bad);
+        WorkImage image;
+        try {
+            LoadImage(path, image);
+        } catch (const ImageError&) {
+        }
+        try {
+            LoadParameters(path);
+        } catch (const ImageError&) {
+        }
+    }
+}
+
+TEST_P(BadInput, HeadersOverThePixelLimitAreRefused) {
+    const std::string path = MakeValid();
+    struct Limit {
+        Limit() { SetMaxImagePixels(48 * 32 - 1); }
+        ~Limit() { SetMaxImagePixels(250'000'000); }
+    } limit;
+    WorkImage image;
+    try {
+        LoadImage(path, image);
+        ADD_FAILURE() << "loaded past the limit";
+    } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("limit"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BadInput, ::testing::ValuesIn(kSamples), [](const auto& info) {
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+TEST(BadInput, BmpClaimingAGigapixelIsRefusedBeforeAllocating) {
+    TempFolder tmp;
+    std::vector<uint8_t> f(58, 0);
+    f[0] = 'B', f[1] = 'M', f[10] = 54, f[14] = 40, f[26] = 1, f[28] = 24;
+    f[21] = 0x40, f[25] = 0x40;  // 2^30 x 2^30
+    WriteBytes(tmp.File("huge.bmp"), f);
+    WorkImage image;
+    EXPECT_THROW(LoadImage(tmp.File("huge.bmp"), image), ImageError);
+}
+
+TEST(BadInput, MissingFilesFoldersAndNonImages) {
+    TempFolder tmp;
+    WorkImage image;
+    EXPECT_THROW(LoadImage(tmp.File("none.png"), image), ImageError);
+    EXPECT_THROW(LoadImage(tmp.Path().string(), image), ImageError);
+    EXPECT_THROW(LoadParameters(tmp.File("none.jpg")), ImageError);
+    WriteBytes(tmp.File("text.png"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_THROW(LoadImage(tmp.File("text.png"), image), ImageError);
+    EXPECT_EQ(DetectFormat(tmp.File("text.png")), FileFormat::Unknown);
+    WriteBytes(tmp.File("text.dat"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_THROW(LoadImage(tmp.File("text.dat"), image), ImageError);
+}
+
+TEST(Sniffing, ContentDecidesWhenTheExtensionLies) {
+    TempFolder tmp;
+    const char* const names[] = {"a.jpg", "a.png", "a.tif", "a.gif", "a.bmp", "a.jp2"};
+    for (const char* name : names) {
+        Save(tmp.File(name), FewColours(12, 8, 3));
+        const FileFormat real = FormatFromExtension(name);
+        EXPECT_EQ(DetectFormat(tmp.File(name)), real) << name;
+        // The same bytes under a wrong name: the extension's reader fails, the
+        // content's reader (the run's retry) succeeds.
+        const std::string wrong = tmp.File(std::string(name) + (real == FileFormat::BMP ? ".gif" : ".bmp"));
+        std::filesystem::copy_file(tmp.File(name), wrong);
+        WorkImage image;
+        EXPECT_THROW(LoadImage(wrong, image), ImageError) << name;
+        LoadImage(wrong, image, DetectFormat(wrong));
+        EXPECT_EQ(image.Width(), 12) << name;
+        EXPECT_EQ(image.params.fileFormat, real);
+        // Without a known extension the content is used at once.
+        std::filesystem::copy_file(tmp.File(name), tmp.File(std::string(name) + ".data"));
+        LoadImage(tmp.File(std::string(name) + ".data"), image);
+        EXPECT_EQ(image.params.fileFormat, real);
+    }
+}
+
+TEST(Save, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+    TempFolder tmp;
+    const std::string target = tmp.File("keep.gif");
+    WriteBytes(target, {1, 2, 3});
+    WorkImage image;
+    image.raster() = Raster(70000, 1, PixelFormat::ie24RGB);  // wider than GIF allows
+    EXPECT_THROW(SaveImage(target, image, FileFormat::GIF), ImageError);
+    EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+
+    EXPECT_THROW(SaveImage(tmp.File("no/such/folder/x.png"), image, FileFormat::PNG), ImageError);
+    EXPECT_THROW(SaveImage(tmp.File("empty.png"), WorkImage{}, FileFormat::PNG), ImageError);
+}
+
+TEST(Save, ReplacesAnExistingFileWithReadablePermissions) {
+    TempFolder tmp;
+    const std::string target = tmp.File("out.png");
+    WriteBytes(target, {1, 2, 3});
+    Save(target, FewColours(5, 5, 2));
+    EXPECT_EQ(Load(target).Width(), 5);
+    const auto perms = std::filesystem::status(target).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+    EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
+}
+
+TEST(Save, UnknownExtensionWritesTheLoadedFormatElseJpeg) {
+    TempFolder tmp;
+    WorkImage image;
+    image.raster() = FewColours(6, 6, 2);
+    image.params.fileFormat = FileFormat::PNG;
+    SaveImage(tmp.File("out.xyz"), image, FileFormat::Unknown);
+    EXPECT_EQ(DetectFormat(tmp.File("out.xyz")), FileFormat::PNG);
+    image.params.fileFormat = FileFormat::Unknown;
+    SaveImage(tmp.File("out2.xyz"), image, FileFormat::Unknown);
+    EXPECT_EQ(DetectFormat(tmp.File("out2.xyz")), FileFormat::JPEG);
+    SaveImage(tmp.File("OUT.TIFF"), image, FileFormat::Unknown);
+    EXPECT_EQ(DetectFormat(tmp.File("OUT.TIFF")), FileFormat::TIFF);
+}
+
+}  // namespace
+}  // namespace mirovane
