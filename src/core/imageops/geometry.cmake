@@ -10,4 +10,4 @@ mirovane_library(mv_geometry
   imageops/orientation.cpp
   imageops/layers.cpp
   imageops/layers_rotate.cpp)
-target_link_libraries(mv_geometry PUBLIC mv_raster mv_settings)
+target_link_libraries(mv_geometry PUBLIC mv_raster mv_settings mv_imagelist)

@@ -5,6 +5,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/parallel.h"
+#include "core/imagelist/image_list.h"
 
 namespace mirovane {
 
@@ -120,16 +121,20 @@ void Flip(Raster& raster, FlipDirection direction) {
 
 void ApplyOrientationText(WorkImage& image, const std::string& orientation) {
     Raster& raster = image.raster();
-    if (orientation == "Rotate 90\u00ba Clockwise") Rotate(raster, -90);
-    else if (orientation == "Rotate 90\u00ba Counter-Clockwise") Rotate(raster, 90);
-    else if (orientation == "Rotate 180\u00ba") Rotate(raster, 180);
-    else if (orientation == "Flip Left") Flip(raster, FlipDirection::Horizontal);
-    else if (orientation == "Flip Down") Flip(raster, FlipDirection::Vertical);
-    if (orientation != "As Is") {
+    if (orientation == kOrientationRotate90CW) Rotate(raster, -90);
+    else if (orientation == kOrientationRotate90CCW) Rotate(raster, 90);
+    else if (orientation == kOrientationRotate180) Rotate(raster, 180);
+    else if (orientation == kOrientationFlipLeft) Flip(raster, FlipDirection::Horizontal);
+    else if (orientation == kOrientationFlipDown) Flip(raster, FlipDirection::Vertical);
+    if (orientation != kOrientationAsIs) {
         // The pixels now stand the way they should be shown.
         image.params.exif.present = true;
         image.params.exif.orientation = 1;
     }
+}
+
+void ApplyOrientation(WorkImage& image, const ImageList& list, int row) {
+    ApplyOrientationText(image, list.Field(row, Column::Col_Orientation));
 }
 
 }  // namespace mirovane
