@@ -2,4 +2,5 @@ mirovane_test(test_codecs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/roundtrip_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/metadata_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/colour_test.cpp
   LIBS mv_codecs)

@@ -1,0 +1,120 @@
+// Embedded ICC profiles and CMYK sources end up as sRGB.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <png.h>
+
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "core/codecs/codec_fixture.h"
+
+namespace mirovane {
+namespace {
+
+using namespace mirovane::testing;
+
+// A profile with sRGB primaries (or grey) but a straight tone curve: a
+// stored 128 means half the light, which sRGB writes as about 188.
+std::vector<uint8_t> LinearProfile(bool grey) {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE p;
+    if (grey) {
+        p = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    } else {
+        cmsCIExyY white;
+        cmsWhitePointFromTemp(&white, 6504);
+        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+        cmsToneCurve* curves[3] = {linear, linear, linear};
+        p = cmsCreateRGBProfile(&white, &primaries, curves);
+    }
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    cmsFreeToneCurve(linear);
+    return bytes;
+}
+
+void WritePngWithProfile(const std::string& path, bool grey, const std::vector<uint8_t>& icc) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 4, 2, 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "linear", 0, icc.data(), static_cast<png_uint_32>(icc.size()));
+    png_write_info(png, info);
+    std::vector<uint8_t> row(grey ? 4 : 12, 128);
+    for (int y = 0; y < 2; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+TEST(ColourManagement, EmbeddedProfilesAreAppliedOnLoad) {
+    TempFolder tmp;
+    for (bool grey : {false, true}) {
+        const std::string path = tmp.File(grey ? "g.png" : "c.png");
+        WritePngWithProfile(path, grey, LinearProfile(grey));
+        const WorkImage image = Load(path);
+        EXPECT_EQ(image.raster().Format(), grey ? PixelFormat::ie8g : PixelFormat::ie24RGB);
+        const RGB c = image.raster().PixelRGB(2, 1);
+        EXPECT_NEAR(c.r, 188, 2) << "grey " << grey;
+        EXPECT_NEAR(c.g, 188, 2);
+        EXPECT_NEAR(c.b, 188, 2);
+    }
+}
+
+// A JPEG in CMYK (or YCCK) as Adobe applications write it: inverted values,
+// 255 meaning no ink.
+void WriteCmykJpeg(const std::string& path, bool ycck, const uint8_t (&pixels)[3][4]) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = 24;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(24 * 4);
+    for (int x = 0; x < 24; ++x)
+        for (int c = 0; c < 4; ++c) row[4 * x + c] = pixels[x / 8][c];
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+TEST(ColourManagement, AdobeCmykAndYcckJpegsBecomeRgb) {
+    TempFolder tmp;
+    const uint8_t pixels[3][4] = {{255, 255, 255, 255}, {255, 0, 255, 255}, {0, 0, 0, 0}};
+    const RGB expected[3] = {{255, 255, 255}, {255, 0, 255}, {0, 0, 0}};
+    for (bool ycck : {false, true}) {
+        const std::string path = tmp.File(ycck ? "ycck.jpg" : "cmyk.jpg");
+        WriteCmykJpeg(path, ycck, pixels);
+        const WorkImage image = Load(path);
+        EXPECT_EQ(image.params.jpegColorSpace, ycck ? JpegColorSpace::YCbCrK : JpegColorSpace::CMYK);
+        ASSERT_EQ(image.raster().Format(), PixelFormat::ie24RGB);
+        for (int i = 0; i < 3; ++i) {
+            const RGB c = image.raster().PixelRGB(8 * i + 4, 4);
+            EXPECT_NEAR(c.r, expected[i].r, 3) << i << " ycck " << ycck;
+            EXPECT_NEAR(c.g, expected[i].g, 3) << i;
+            EXPECT_NEAR(c.b, expected[i].b, 3) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mirovane
