@@ -54,7 +54,7 @@ void AddBorderStrip(WorkImage& image, WorkImage& borderpic, TColor colour, int h
     borderpic.Clear();
     borderpic.raster() = Raster(W, H + h, PixelFormat::ie24RGB, borderpic.location);
     Fill(borderpic.raster(), colour);
-    AddImageLayer(borderpic, std::move(image.raster()), 1, stripAbove ? 2 * h : 1);
+    LayersAddImage(borderpic, std::move(image.raster()), 1, stripAbove ? 2 * h : 1);
     LayersMergeAll(borderpic);
     image.raster() = std::move(borderpic.raster());
     borderpic.Clear();

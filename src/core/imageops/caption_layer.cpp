@@ -18,16 +18,6 @@ int Pin(long long v) {
 
 }  // namespace
 
-Layer& AddImageLayer(WorkImage& holder, Raster bitmap, int x, int y) {
-    Layer layer;
-    layer.bitmap = std::move(bitmap);
-    layer.posX = x;
-    layer.posY = y;
-    holder.layers.push_back(std::move(layer));
-    holder.currentLayer = static_cast<int>(holder.layers.size()) - 1;
-    return holder.layers.back();
-}
-
 void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImageLayer) {
     const int W = image.Width(), H = image.Height();
     long long left = 0, top = 0, right = W, bottom = H;
@@ -50,7 +40,8 @@ void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImag
     }
     Raster bitmap(static_cast<int>(right - left), static_cast<int>(bottom - top), PixelFormat::ie24RGB, image.location);
     Fill(bitmap, image.background);
-    Layer& layer = AddImageLayer(image, std::move(bitmap), static_cast<int>(left), static_cast<int>(top));
+    Layer& layer =
+        image.layers[LayersAddImage(image, std::move(bitmap), static_cast<int>(left), static_cast<int>(top))];
     if (d.diagonal) SetLayerRotate(layer, 45);
     layer.opacity = d.opacity;
     DrawText(layer.bitmap, d.font, d.color, Pin(d.x - left), Pin(d.y - top), d.text, d.background);

@@ -10,11 +10,6 @@
 
 namespace mirovane {
 
-// Appends a layer holding `bitmap` at (x, y) and makes it current: what
-// adding a layer and assigning its raster amounts to, without first filling
-// a layer the size of the image.
-Layer& AddImageLayer(WorkImage& holder, Raster bitmap, int x, int y);
-
 struct CaptionDrawing {
     std::string text;
     FontSpec font;

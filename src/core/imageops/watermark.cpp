@@ -116,7 +116,7 @@ void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& sett
 
     const auto [x, y] = WatermarkPosition(a, W, H, mark.Width(), mark.Height());
     image.currentLayer = 0;
-    Layer& layer = AddImageLayer(image, mark, ClampToInt(x + xOffset), ClampToInt(y + yOffset));
+    Layer& layer = image.layers[LayersAddImage(image, mark, ClampToInt(x + xOffset), ClampToInt(y + yOffset))];
     if (p > 0) layer.opacity = 1.0 - p / 100.0;
     LayersMergeAll(image);
 }

@@ -12,6 +12,7 @@
 #include "core/imagelist/image_list.h"
 #include "core/imageops/caption_layer.h"
 #include "core/imageops/caption_text.h"
+#include "core/imageops/effects_fixtures.h"
 #include "core/imageops/font.h"
 #include "core/settings/settings.h"
 
@@ -20,20 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Raster Filled(int w, int h, RGB c) {
-    Raster r(w, h, PixelFormat::ie24RGB);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) r.SetPixelRGB(x, y, c);
-    return r;
-}
-
-bool SamePixels(const Raster& a, const Raster& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.PixelRGB(x, y) != b.PixelRGB(x, y)) return false;
-    return true;
-}
+using testing::SamePixels;
+using testing::Solid;
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
@@ -187,7 +176,7 @@ TEST_F(CaptionTest, DateComesFromExifOrTheFileTime) {
 }
 
 TEST_F(CaptionTest, NoneLeavesTheImageAlone) {
-    image_.raster() = Filled(120, 80, {10, 20, 30});
+    image_.raster() = Solid(120, 80, {10, 20, 30});
     const Raster before = image_.raster();
     settings_.SetSettingChecked("captioninborder", true);
     Caption("None");
@@ -218,7 +207,7 @@ TEST_F(CaptionTest, PlacementsPutTheCellWhereExpected) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.alignment) + (c.shadow ? " with shadow" : ""));
-        image_.raster() = Filled(W, H, kWhiteRGB);
+        image_.raster() = Solid(W, H, kWhiteRGB);
         settings_.SetSettingChecked("textdropshadow", c.shadow);
         Caption(c.alignment);
         ASSERT_EQ(image_.Width(), W);
@@ -239,17 +228,17 @@ TEST_F(CaptionTest, OffsetsMoveTheCaptionAndOverhangIsCut) {
     // "Center Middle" on an image 5 pixels narrower than the text: x = -5 div 2 = -2.
     const TextMeasure m = MeasureText(Font(), "Hello caption");
     const int W = m.width - 5, H = 60;
-    image_.raster() = Filled(W, H, kWhiteRGB);
+    image_.raster() = Solid(W, H, kWhiteRGB);
     settings_.SetSettingText("textyaxisoffset", "-7");
     Caption("Center Middle");
-    Raster expected = Filled(W, H, kWhiteRGB);
+    Raster expected = Solid(W, H, kWhiteRGB);
     DrawText(expected, Font(), RGBToColor(0, 0, 255), -2, (H - m.height) / 2 - 7, "Hello caption",
              RGBToColor(255, 0, 0));
     EXPECT_TRUE(SamePixels(image_.raster(), expected));
 }
 
 TEST_F(CaptionTest, FullTransparencyChangesNoPixel) {
-    image_.raster() = Filled(200, 100, {40, 90, 140});
+    image_.raster() = Solid(200, 100, {40, 90, 140});
     const Raster before = image_.raster();
     settings_.SetSettingText("texttransparency", "100");
     settings_.SetSettingChecked("textdropshadow", true);
@@ -260,7 +249,7 @@ TEST_F(CaptionTest, FullTransparencyChangesNoPixel) {
 TEST_F(CaptionTest, PartialTransparencyBlendsTheCaption) {
     // The keyed layer has an alpha plane, so the opacity counts once:
     // weight Trunc(0.5 * 255) = 127, red over black gives floor(255 * 127 / 256) = 126.
-    image_.raster() = Filled(300, 100, {0, 0, 0});
+    image_.raster() = Solid(300, 100, {0, 0, 0});
     settings_.SetSettingText("texttransparency", "50");
     Caption("Top Left");
     EXPECT_EQ(image_.raster().PixelRGB(2, 2), (RGB{126, 0, 0}));
@@ -268,7 +257,7 @@ TEST_F(CaptionTest, PartialTransparencyBlendsTheCaption) {
 }
 
 TEST_F(CaptionTest, PureWhiteIsNudgedOffTheKey) {
-    image_.raster() = Filled(300, 100, {0, 0, 0});
+    image_.raster() = Solid(300, 100, {0, 0, 0});
     settings_.SetSettingText("fontcolor", "#FFFFFF");
     settings_.SetSettingText("textcaptionbackgroundcolor", "#FFFFFF");
     settings_.SetSettingChecked("enabletexttransparency", true);
@@ -283,13 +272,13 @@ TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {
     image_.params.exif.dateTimeOriginal = "2019:07:04 13:05:09";
     const auto render = [&](const std::string& caption) {
         settings_.SetSettingText("textcaption", caption);
-        image_.raster() = Filled(300, 60, kWhiteRGB);
+        image_.raster() = Solid(300, 60, kWhiteRGB);
         Caption("Top Left");
         return image_.raster();
     };
     const Raster upper = render("[Date]");
     EXPECT_TRUE(SamePixels(render("[date]"), upper));
-    Raster expected = Filled(300, 60, kWhiteRGB);
+    Raster expected = Solid(300, 60, kWhiteRGB);
     DrawText(expected, Font(), RGBToColor(0, 0, 255), 2, 2,
              FormatCaptionDate({2019, 7, 4, 13, 5, 9}, ShortDatePattern()), RGBToColor(255, 0, 0));
     EXPECT_TRUE(SamePixels(upper, expected));
@@ -317,7 +306,7 @@ TEST_F(CaptionTest, VerticalModesRunAlongTheirEdgeInTheirDirection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
-        image_.raster() = Filled(300, 200, kWhiteRGB);
+        image_.raster() = Solid(300, 200, kWhiteRGB);
         Caption(c.alignment);
         ASSERT_EQ(image_.Width(), 300);
         ASSERT_EQ(image_.Height(), 200);
@@ -358,14 +347,14 @@ TEST_F(CaptionTest, BorderStripSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
-        image_.raster() = Filled(300, 200, {0, 0, 0});
+        image_.raster() = Solid(300, 200, {0, 0, 0});
         Caption(c.alignment);
         EXPECT_EQ(image_.Width(), c.width);
         EXPECT_EQ(image_.Height(), c.height);
     }
 
     // "Top Left": image at (1, 1), the strip below it, the last column white outside the image.
-    image_.raster() = Filled(300, 200, {0, 0, 0});
+    image_.raster() = Solid(300, 200, {0, 0, 0});
     Caption("Top Left");
     const Raster& r = image_.raster();
     EXPECT_EQ(r.PixelRGB(0, 0), (RGB{0, 255, 0}));
@@ -376,14 +365,14 @@ TEST_F(CaptionTest, BorderStripSizes) {
     EXPECT_EQ(r.PixelRGB(300, 0), kWhiteRGB);
 
     // "Vertical Left BottomUp": after the turn back the strip is on the left.
-    image_.raster() = Filled(300, 200, {0, 0, 0});
+    image_.raster() = Solid(300, 200, {0, 0, 0});
     Caption("Vertical Left BottomUp");
     EXPECT_EQ(image_.raster().PixelRGB(5, 100), (RGB{0, 255, 0}));
     EXPECT_EQ(image_.raster().PixelRGB(300 + 2 * h - 5, 100), (RGB{0, 0, 0}));
 }
 
 TEST_F(CaptionTest, DiagonalAndRandomCaptionsLandOnTheImage) {
-    image_.raster() = Filled(400, 300, kWhiteRGB);
+    image_.raster() = Solid(400, 300, kWhiteRGB);
     Caption("Diagonal");
     EXPECT_EQ(image_.Width(), 400);
     Box box = BoxOf(image_.raster(), kRed);
@@ -392,7 +381,7 @@ TEST_F(CaptionTest, DiagonalAndRandomCaptionsLandOnTheImage) {
 
     const TextMeasure m = MeasureText(Font(), "Hello caption");
     for (int i = 0; i < 8; ++i) {
-        image_.raster() = Filled(400, 300, kWhiteRGB);
+        image_.raster() = Solid(400, 300, kWhiteRGB);
         Caption("Random Corners");
         box = BoxOf(image_.raster(), kRed);
         EXPECT_TRUE(box.left == 2 || box.left == 400 - m.width - 2) << box.left;
@@ -414,7 +403,7 @@ TEST_F(CaptionTest, BadSettingsRaiseBeforeTheImageChanges) {
         Settings saved = settings_;
         settings_.SetSettingChecked("captioninborder", true);
         settings_.SetSettingText(name, value);
-        image_.raster() = Filled(100, 50, {1, 2, 3});
+        image_.raster() = Solid(100, 50, {1, 2, 3});
         const Raster before = image_.raster();
         EXPECT_THROW(Caption("Vertical Left BottomUp"), ConversionError);
         EXPECT_TRUE(SamePixels(image_.raster(), before));

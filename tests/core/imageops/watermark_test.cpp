@@ -8,6 +8,7 @@
 
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
+#include "core/imageops/effects_fixtures.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -15,20 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Raster Filled(int w, int h, RGB c) {
-    Raster r(w, h, PixelFormat::ie24RGB);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) r.SetPixelRGB(x, y, c);
-    return r;
-}
-
-bool SamePixels(const Raster& a, const Raster& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.PixelRGB(x, y) != b.PixelRGB(x, y)) return false;
-    return true;
-}
+using testing::SamePixels;
+using testing::Solid;
 
 // Every pixel of the rectangle has colour `c`.
 ::testing::AssertionResult AreaIs(const Raster& r, int x0, int y0, int x1, int y1, RGB c) {
@@ -53,7 +42,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("mirovane_watermark_" + std::to_string(rd()));
         fs::create_directories(dir_);
         setenv("MIROVANE_CONFIG_DIR", dir_.c_str(), 1);
-        Reset(Filled(1000, 800, kBlackRGB));
+        Reset(Solid(1000, 800, kBlackRGB));
         settings_.SetSettingText("watermarktransparency", "0");
     }
     void TearDown() override {
@@ -86,7 +75,7 @@ protected:
 };
 
 TEST_F(WatermarkTest, NineplacesAndOffsets) {
-    WriteMark("mark.png", Filled(200, 100, kRed));
+    WriteMark("mark.png", Solid(200, 100, kRed));
     struct Case {
         const char* alignment;
         int xOffset, yOffset;
@@ -111,7 +100,7 @@ TEST_F(WatermarkTest, NineplacesAndOffsets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.alignment) + " " + std::to_string(c.xOffset) + "," + std::to_string(c.yOffset));
-        Reset(Filled(1000, 800, kBlackRGB));
+        Reset(Solid(1000, 800, kBlackRGB));
         settings_.SetSettingText("watermarkxaxisoffset", std::to_string(c.xOffset));
         settings_.SetSettingText("watermarkyaxisoffset", std::to_string(c.yOffset));
         Apply(c.alignment);
@@ -129,7 +118,7 @@ TEST_F(WatermarkTest, NineplacesAndOffsets) {
     }
 
     // The 1050 x 800 growth: the new band is white above the watermark.
-    Reset(Filled(1000, 800, kBlackRGB));
+    Reset(Solid(1000, 800, kBlackRGB));
     settings_.SetSettingText("watermarkxaxisoffset", "50");
     settings_.SetSettingText("watermarkyaxisoffset", "0");
     Apply("Bottom Right");
@@ -140,7 +129,7 @@ TEST_F(WatermarkTest, NineplacesAndOffsets) {
 
 TEST_F(WatermarkTest, NoneMissingOrBrokenFilesLeaveTheImageAlone) {
     const Raster before = image_.raster();
-    WriteMark("mark.png", Filled(20, 10, kRed));
+    WriteMark("mark.png", Solid(20, 10, kRed));
     Apply("None");
     EXPECT_TRUE(SamePixels(image_.raster(), before));
 
@@ -156,7 +145,7 @@ TEST_F(WatermarkTest, NoneMissingOrBrokenFilesLeaveTheImageAlone) {
 }
 
 TEST_F(WatermarkTest, BadNumbersAreErrors) {
-    WriteMark("mark.png", Filled(20, 10, kRed));
+    WriteMark("mark.png", Solid(20, 10, kRed));
     for (const char* name : {"watermarkxaxisoffset", "watermarkyaxisoffset", "watermarkwidth", "watermarkheight"}) {
         SCOPED_TRACE(name);
         Settings saved = settings_;
@@ -182,10 +171,10 @@ TEST_F(WatermarkTest, RequestedSizeAndFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.markW) + "x" + std::to_string(c.markH) + " to " + c.width + "x" + c.height);
-        WriteMark("mark" + std::to_string(c.markW) + ".png", Filled(c.markW, c.markH, kRed));
+        WriteMark("mark" + std::to_string(c.markW) + ".png", Solid(c.markW, c.markH, kRed));
         settings_.SetSettingText("watermarkwidth", c.width);
         settings_.SetSettingText("watermarkheight", c.height);
-        Reset(Filled(1000, 800, kBlackRGB));
+        Reset(Solid(1000, 800, kBlackRGB));
         Apply(c.alignment);
         const Raster& r = image_.raster();
         ASSERT_EQ(r.Width(), 1000);
@@ -206,7 +195,7 @@ TEST_F(WatermarkTest, RequestedSizeAndFit) {
 
 TEST_F(WatermarkTest, TransparencyAndAlphaWeights) {
     // A white watermark with a transparent left half and a half-opaque column.
-    Raster mark = Filled(100, 50, kWhiteRGB);
+    Raster mark = Solid(100, 50, kWhiteRGB);
     mark.CreateAlpha(255);
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 50; ++x) mark.AlphaRow(y)[x] = 0;
@@ -234,7 +223,7 @@ TEST_F(WatermarkTest, TransparencyAndAlphaWeights) {
         SCOPED_TRACE(std::string(c.useAlpha) + " at " + c.transparency);
         settings_.SetSettingText("usealphachannel", c.useAlpha);
         settings_.SetSettingText("watermarktransparency", c.transparency);
-        Reset(Filled(1000, 800, kBlackRGB));
+        Reset(Solid(1000, 800, kBlackRGB));
         Apply("Top Left");
         const Raster& r = image_.raster();
         EXPECT_EQ(r.PixelRGB(10, 10).g, c.transparentPart);
@@ -247,7 +236,7 @@ TEST_F(WatermarkTest, TransparencyAndAlphaWeights) {
 }
 
 TEST_F(WatermarkTest, FullTransparencyStillGrowsTheImage) {
-    WriteMark("mark.png", Filled(200, 100, kRed));
+    WriteMark("mark.png", Solid(200, 100, kRed));
     settings_.SetSettingText("watermarktransparency", "100");
     settings_.SetSettingText("watermarkxaxisoffset", "50");
     Apply("Bottom Right");
@@ -257,9 +246,9 @@ TEST_F(WatermarkTest, FullTransparencyStillGrowsTheImage) {
 }
 
 TEST_F(WatermarkTest, ShadowGrowsTheWatermarkAndDarkensBeneathIt) {
-    WriteMark("mark.png", Filled(200, 100, kRed));
+    WriteMark("mark.png", Solid(200, 100, kRed));
     settings_.SetSettingChecked("watermarkdropshadow", true);
-    Reset(Filled(1000, 800, kWhiteRGB));
+    Reset(Solid(1000, 800, kWhiteRGB));
     Apply("Top Left");
     // Growth 2 * 4 + Trunc(5 * 5) = 33: the watermark sits at (16, 16) in a 233 x 133 raster.
     const Raster& r = image_.raster();
@@ -282,7 +271,7 @@ TEST_F(WatermarkTest, CacheAndStorageGiveTheSamePixelsAsLoadingAnew) {
     const auto run = [&](WatermarkCache& cache, const char* memory) {
         settings_.SetSettingText("memoryusage", memory);
         WorkImage image;
-        image.raster() = Filled(400, 300, {30, 60, 90});
+        image.raster() = Solid(400, 300, {30, 60, 90});
         settings_.SetSettingText("watermarkalignment", "Center Right");
         ApplyWatermark(image, borderpic_, settings_, cache);
         return image.raster();
@@ -298,7 +287,7 @@ TEST_F(WatermarkTest, CacheAndStorageGiveTheSamePixelsAsLoadingAnew) {
     EXPECT_EQ(borderpic_.raster().Where(), Location::ieFile);
 
     // A changed file is loaded again.
-    WriteMark("mark.png", Filled(120, 90, kRed));
+    WriteMark("mark.png", Solid(120, 90, kRed));
     fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
     const WorkImage* reloaded = cache_.Get(path);
     ASSERT_NE(reloaded, nullptr);
