@@ -1,3 +1,4 @@
 mirovane_test(test_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/resizing_test.cpp
   LIBS mv_geometry)
