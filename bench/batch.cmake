@@ -1,0 +1,3 @@
+mirovane_benchmark(bench_batch
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/batch_bench.cpp
+  LIBS mv_batch)
