@@ -237,6 +237,20 @@ TEST_F(CaptionTest, OffsetsMoveTheCaptionAndOverhangIsCut) {
     EXPECT_TRUE(SamePixels(image_.raster(), expected));
 }
 
+TEST_F(CaptionTest, GreyAndBlackAndWhiteImagesGetACaptionToo) {
+    // The preview captions before any effect widens the format; vertical modes turn these formats too.
+    for (PixelFormat format : {PixelFormat::ie8g, PixelFormat::ie1g}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        image_.raster() = Solid(300, 200, kWhiteRGB, format);
+        settings_.SetSettingChecked("captioninborder", true);
+        Caption("Vertical Right TopDown");
+        EXPECT_EQ(image_.Width(), 300 + 20);
+        EXPECT_EQ(image_.Height(), 201);
+        EXPECT_FALSE(BoxOf(image_.raster(), kRed).Empty());
+        EXPECT_FALSE(BoxOf(image_.raster(), kBlue).Empty());
+    }
+}
+
 TEST_F(CaptionTest, FullTransparencyChangesNoPixel) {
     image_.raster() = Solid(200, 100, {40, 90, 140});
     const Raster before = image_.raster();

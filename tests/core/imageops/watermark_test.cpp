@@ -235,6 +235,19 @@ TEST_F(WatermarkTest, TransparencyAndAlphaWeights) {
     }
 }
 
+TEST_F(WatermarkTest, GreyAndPaletteFilesAreDrawnInColour) {
+    for (PixelFormat format : {PixelFormat::ie8g, PixelFormat::ie1g}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        WriteMark("grey.png", Solid(40, 30, {255, 255, 255}, format));
+        settings_.SetSettingChecked("watermarkdropshadow", true);
+        Reset(Solid(200, 100, kBlackRGB));
+        Apply("Top Left");
+        // The shadow gives it alpha 255: white over black lands one short, at 254.
+        EXPECT_TRUE(AreaIs(image_.raster(), 16, 16, 56, 46, {254, 254, 254}));
+        EXPECT_TRUE(AreaIs(image_.raster(), 100, 60, 200, 100, kBlackRGB));
+    }
+}
+
 TEST_F(WatermarkTest, FullTransparencyStillGrowsTheImage) {
     WriteMark("mark.png", Solid(200, 100, kRed));
     settings_.SetSettingText("watermarktransparency", "100");
