@@ -289,7 +289,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     const int bits = PaletteBits(params);
     int bpp = 24;
     PaletteImage pi;
-    Raster rgb;
+    Raster scratch;
+    const Raster* rgb = nullptr;
     if (bits == 1 || (raster.Format() == PixelFormat::ie1g && bits <= 2)) {
         Raster bw = raster;
         if (bw.Format() != PixelFormat::ie1g) DitherToBlackAndWhite(bw);
@@ -309,7 +310,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
             std::memcpy(pi.indices.data() + static_cast<size_t>(y) * w, raster.Row(y), static_cast<size_t>(w));
         bpp = 8;
     } else {
-        rgb = ConvertedCopy(raster, PixelFormat::ie24RGB);
+        rgb = &InFormat(raster, PixelFormat::ie24RGB, scratch);
     }
     const bool rle = params.bmpCompression == BmpCompression::RLE && (bpp == 4 || bpp == 8);
 
@@ -325,7 +326,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         for (int y = 0; y < h; ++y) {
             uint8_t* dst = data.data() + stride * (h - 1 - y);
             if (bpp == 24) {
-                std::memcpy(dst, rgb.Row(y), static_cast<size_t>(w) * 3);
+                std::memcpy(dst, rgb->Row(y), static_cast<size_t>(w) * 3);
             } else {
                 const uint8_t* idx = pi.indices.data() + static_cast<size_t>(y) * w;
                 for (int x = 0; x < w; ++x) {

@@ -61,8 +61,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 int DpiFromPixelsPerMetre(double ppm);
 uint32_t PixelsPerMetreFromDpi(int dpi);
 
-// A copy of `raster` in `format` (the raster itself when it already is).
+// A copy of `raster` in `format`.
 Raster ConvertedCopy(const Raster& raster, PixelFormat format);
+// `raster` itself when it is in `format`, else a converted copy kept in
+// `scratch`: no copy of a large picture that is already right.
+const Raster& InFormat(const Raster& raster, PixelFormat format, Raster& scratch);
 
 // The palette and indices to write for a palette output of `colors` entries
 // (2..256): an ie8p raster keeps its own palette and indices; a 1-bit raster

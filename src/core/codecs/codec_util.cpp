@@ -63,6 +63,12 @@ Raster ConvertedCopy(const Raster& raster, PixelFormat format) {
     return copy;
 }
 
+const Raster& InFormat(const Raster& raster, PixelFormat format, Raster& scratch) {
+    if (raster.Format() == format) return raster;
+    scratch = ConvertedCopy(raster, format);
+    return scratch;
+}
+
 PaletteImage PaletteFor(const Raster& raster, int colors) {
     const int w = raster.Width(), h = raster.Height();
     PaletteImage out;

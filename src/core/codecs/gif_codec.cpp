@@ -146,7 +146,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         const int colors = 1 << bits;
         if (raster.HasAlpha()) {
             // The last index is kept for the pixels that are not fully opaque.
-            const Raster rgb = ConvertedCopy(raster, PixelFormat::ie24RGB);
+            Raster scratch;
+            const Raster& rgb = InFormat(raster, PixelFormat::ie24RGB, scratch);
             pi = QuantizeColors(rgb, colors - 1);
             transparentIndex = colors - 1;
             if (pi.palette.size() < static_cast<size_t>(colors)) pi.palette.resize(static_cast<size_t>(colors));

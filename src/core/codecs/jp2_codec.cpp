@@ -173,7 +173,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     const PixelFormat f = raster.Format();
     const bool grey = params.jp2ColorSpace == Jp2ColorSpace::Gray || f == PixelFormat::ie8g || f == PixelFormat::ie1g ||
                       f == PixelFormat::ie16g || f == PixelFormat::ie32f;
-    const Raster pixels = ConvertedCopy(raster, grey ? PixelFormat::ie8g : PixelFormat::ie24RGB);
+    Raster scratch;
+    const Raster& pixels = InFormat(raster, grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, scratch);
     const int numComps = grey ? 1 : 3;
 
     opj_image_cmptparm_t comp[3];

@@ -188,7 +188,8 @@ void LoadParameters(const std::string& path, IOParams& params) {
 void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
     jpeg_compress_struct& cinfo = c.cinfo;
     const bool grey = params.jpegColorSpace == JpegColorSpace::Gray;
-    const Raster pixels = ConvertedCopy(raster, grey ? PixelFormat::ie8g : PixelFormat::ie24RGB);
+    Raster scratch;
+    const Raster& pixels = InFormat(raster, grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, scratch);
     cinfo.image_width = static_cast<JDIMENSION>(pixels.Width());
     cinfo.image_height = static_cast<JDIMENSION>(pixels.Height());
     cinfo.input_components = grey ? 1 : 3;

@@ -290,12 +290,7 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
             const int depth = format == PixelFormat::ie1g                                        ? 1
                               : (format == PixelFormat::ie16g || format == PixelFormat::ie48RGB) ? 16
                                                                                                  : 8;
-            if (format != raster.Format()) {
-                converted = ConvertedCopy(raster, format);
-                direct = &converted;
-            } else {
-                direct = &raster;
-            }
+            direct = &InFormat(raster, format, converted);
             bgr = type == PNG_COLOR_TYPE_RGB;
             swap16 = depth == 16;
             if (alpha) {

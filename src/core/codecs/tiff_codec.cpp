@@ -303,14 +303,18 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     const int bits = PaletteBits(params);
 
     // Decide the layout: bilevel, palette, grey or RGB, with or without alpha.
-    Raster pixels;
+    Raster scratch;
+    const Raster* pixels = &raster;
     PaletteImage palette;
     int bps = 8, spp = 1, depth = 0;
     uint16_t photometric = PHOTOMETRIC_RGB;
     bool withAlpha = false;
     if (ccitt || (raster.Format() == PixelFormat::ie1g && !jpeg && (bits == 0 || bits <= 2))) {
-        pixels = raster;
-        if (pixels.Format() != PixelFormat::ie1g) DitherToBlackAndWhite(pixels);
+        if (raster.Format() != PixelFormat::ie1g) {
+            scratch = raster;
+            DitherToBlackAndWhite(scratch);
+            pixels = &scratch;
+        }
         bps = 1;
         // Fax readers expect 0 = white; the raster holds 1 = white.
         photometric = ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
@@ -326,7 +330,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         const bool wide = !jpeg && (f == PixelFormat::ie16g || f == PixelFormat::ie32f || f == PixelFormat::ie48RGB);
         const PixelFormat target = greySource ? (wide ? PixelFormat::ie16g : PixelFormat::ie8g)
                                               : (wide ? PixelFormat::ie48RGB : PixelFormat::ie24RGB);
-        pixels = ConvertedCopy(raster, target);
+        pixels = &InFormat(raster, target, scratch);
         bps = wide ? 16 : 8;
         spp = greySource ? 1 : 3;
         photometric = greySource ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
@@ -376,7 +380,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     for (int y = 0; y < h; ++y) {
         std::fill(line.begin(), line.end(), 0);
         if (bps == 1) {
-            std::memcpy(line.data(), pixels.Row(y), stride);
+            std::memcpy(line.data(), pixels->Row(y), stride);
             if (photometric == PHOTOMETRIC_MINISWHITE)
                 for (uint8_t& b : line) b = static_cast<uint8_t>(~b);
         } else if (photometric == PHOTOMETRIC_PALETTE) {
@@ -387,7 +391,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
             }
         } else {
             const int colour = withAlpha ? spp - 1 : spp;
-            const uint8_t* src = pixels.Row(y);
+            const uint8_t* src = pixels->Row(y);
             const uint8_t* a = withAlpha ? raster.AlphaRow(y) : nullptr;
             for (int x = 0; x < w; ++x) {
                 uint8_t* px = line.data() + static_cast<size_t>(x) * spp * sample;

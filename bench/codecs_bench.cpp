@@ -1,0 +1,71 @@
+// Load and save of a 24-megapixel JPEG (6000 x 4000), the size of a typical
+// camera file, plus the parameters-only read used for thousands of files.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/codecs/image_io.h"
+
+namespace {
+
+using namespace mirovane;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+// Smooth ramps with some texture, so that the encoder has realistic work.
+WorkImage Picture() {
+    WorkImage image;
+    image.raster() = Raster(kWidth, kHeight, PixelFormat::ie24RGB);
+    Raster& r = image.raster();
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = r.Row(y);
+        for (int x = 0; x < kWidth; ++x) {
+            row[3 * x] = static_cast<uint8_t>((x / 24 + y / 16) & 0xFF);
+            row[3 * x + 1] = static_cast<uint8_t>((y / 16) ^ ((x * 7 + y) & 15));
+            row[3 * x + 2] = static_cast<uint8_t>((x + y) / 40);
+        }
+    }
+    image.params.jpegQuality = 85;
+    image.params.dpiX = image.params.dpiY = 300;
+    return image;
+}
+
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("mirovane-bench-") + name)).string();
+}
+
+void BM_SaveJpeg24MP(benchmark::State& state) {
+    const WorkImage image = Picture();
+    const std::string path = TempPath("save.jpg");
+    for (auto _ : state) SaveImage(path, image, FileFormat::JPEG);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadJpeg24MP(benchmark::State& state) {
+    const std::string path = TempPath("load.jpg");
+    SaveImage(path, Picture(), FileFormat::JPEG);
+    const Location where = state.range(0) ? Location::ieFile : Location::ieMemory;
+    for (auto _ : state) {
+        WorkImage image;
+        image.location = where;
+        LoadImage(path, image);
+        benchmark::DoNotOptimize(image.raster().Data());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadJpeg24MP)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadParametersJpeg24MP(benchmark::State& state) {
+    const std::string path = TempPath("params.jpg");
+    SaveImage(path, Picture(), FileFormat::JPEG);
+    for (auto _ : state) benchmark::DoNotOptimize(LoadParameters(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadParametersJpeg24MP)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
