@@ -132,11 +132,14 @@ void MakeTile(Raster& raster, int columns, int rows) {
     const int w = raster.Width(), h = raster.Height();
     if (static_cast<long long>(w) * columns > INT_MAX || static_cast<long long>(h) * rows > INT_MAX)
         throw ImageError("Tiled image would be too large");
-    PlaceOnCanvas(raster, w * columns, h * rows, 0, 0, kBlack, 255);
+    // Every cell is covered by a copy, so the canvas needs no fill first.
+    Raster canvas(w * columns, h * rows, raster.Format(), raster.Where());
+    canvas.palette = raster.palette;
+    if (raster.HasAlpha()) canvas.CreateAlpha(255);
     for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < columns; ++i)
-            if (i || j) CopyBlock(raster, 0, 0, w, h, raster, i * w, j * h);
-    raster.UpdateAlphaOpaqueFlag();
+        for (int i = 0; i < columns; ++i) CopyBlock(raster, 0, 0, w, h, canvas, i * w, j * h);
+    canvas.SetAlphaFullyOpaque(raster.AlphaFullyOpaque());
+    raster = std::move(canvas);
 }
 
 }  // namespace mirovane

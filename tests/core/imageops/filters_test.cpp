@@ -151,6 +151,21 @@ TEST(Convolve, FileBackedRasterGivesTheSameResult) {
     EXPECT_TRUE(SamePixels(inMemory, onDisk));
 }
 
+TEST(Convolve, WholeNumberKernelsMatchTheGeneralPath) {
+    // Halved weights are no longer whole numbers, so they take the general
+    // path; the sums stay exact in both, and doubling the factor must give
+    // the same bytes.
+    const std::vector<double> whole = {-2, -1, 0, -1, 1, 1, 0, 1, 2};
+    std::vector<double> halved;
+    for (double w : whole) halved.push_back(w / 2);
+    for (double factor : {1.0, 0.75, -0.5, 3.0}) {
+        Raster a = Noise(37, 23, 12), b = a;
+        Convolve(a, whole, 3, 3, factor);
+        Convolve(b, halved, 3, 3, factor * 2);
+        EXPECT_TRUE(SamePixels(a, b)) << factor;
+    }
+}
+
 TEST(Convolve, RejectsMisshapenKernels) {
     Raster r = Solid(3, 3, {1, 2, 3});
     EXPECT_THROW(Convolve(r, {1, 1, 1, 1}, 2, 2, 1.0), ImageError);

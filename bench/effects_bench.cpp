@@ -1,0 +1,86 @@
+// Each effect of the effects stage on a 12-megapixel colour picture, with the
+// arguments the stage uses. The copy each operation works on is made outside
+// the timed part.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "core/imageops/canvas.h"
+#include "core/imageops/color_ops.h"
+#include "core/imageops/convolve.h"
+#include "core/imageops/filters.h"
+#include "core/imageops/hsv.h"
+#include "core/imageops/shadow.h"
+
+namespace mirovane {
+namespace {
+
+// 4000 x 3000 with gradients and noise, so that table lookups and branches
+// see photograph-like variety.
+const Raster& Photo() {
+    static const Raster photo = [] {
+        const int width = 4000, height = 3000;
+        Raster r(width, height, PixelFormat::ie24RGB);
+        uint32_t seed = 777;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* p = r.Row(y);
+            for (int x = 0; x < width; ++x, p += 3) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = static_cast<int>(seed >> 27) - 16;
+                const auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
+                p[2] = clamp(40 + 180.0 * x / width + noise);
+                p[1] = clamp(120 + 100 * std::sin(6.0 * y / height + 3.0 * x / width) + noise);
+                p[0] = clamp(30 + 150.0 * y / height + noise);
+            }
+        }
+        return r;
+    }();
+    return photo;
+}
+
+void Time(benchmark::State& state, const std::function<void(Raster&)>& effect) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Raster r = Photo();
+        state.ResumeTiming();
+        effect(r);
+        benchmark::DoNotOptimize(r.Data());
+    }
+    state.SetItemsProcessed(state.iterations() * 12000000LL);
+}
+
+#define EFFECT_BENCHMARK(name, body)                                              \
+    void BM_##name(benchmark::State& state) { Time(state, [](Raster& r) body); } \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+EFFECT_BENCHMARK(Blur4, { Blur(r, 4.0); });
+EFFECT_BENCHMARK(Blur8, { Blur(r, 8.0); });
+EFFECT_BENCHMARK(Sharpen10x4, { Sharpen(r, 10, 4); });
+EFFECT_BENCHMARK(Sharpen20x8, { Sharpen(r, 20, 8); });
+EFFECT_BENCHMARK(Negative, { Negative(r); });
+EFFECT_BENCHMARK(ColorizeSepia, { Colorize(r, 40, 54, 1.1); });
+EFFECT_BENCHMARK(OldPhoto, {
+    IntensityRGBAll(r, 1, 40, 30);
+    HSVvar(r, 0, 0, -10);
+});
+EFFECT_BENCHMARK(ConvolveEmboss, { Convolve(r, {-2, -1, 0, -1, 1, 1, 0, 1, 2}, 3, 3, 1.0); });
+EFFECT_BENCHMARK(FilterPresetEmboss, { ApplyFilterPreset(r, 3); });
+EFFECT_BENCHMARK(ConvertToGray, { ConvertToGray(r); });
+EFFECT_BENCHMARK(HistAutoEqualize, { HistAutoEqualize(r); });
+EFFECT_BENCHMARK(RemoveRedEyes, { RemoveRedEyes(r); });
+EFFECT_BENCHMARK(HSVvarBrightness, { HSVvar(r, 0, 0, 8); });
+EFFECT_BENCHMARK(Contrast, { Contrast(r, 8); });
+EFFECT_BENCHMARK(RoundImage, { RoundImage(r, 200, 200); });
+EFFECT_BENCHMARK(DropShadow, {
+    AddSoftShadow(r, 5, 5, 5, true, kBlack, 50, 128);
+    RemoveAlphaChannel(r, true, kWhite);
+});
+EFFECT_BENCHMARK(MakeTile3x3, { MakeTile(r, 3, 3); });
+
+}  // namespace
+}  // namespace mirovane
+
+BENCHMARK_MAIN();
