@@ -27,12 +27,17 @@ constexpr int kEmbossPreset = 3;
 // border canvas in the chosen storage; the image's alpha plane is not used.
 void AddBorder(WorkImage& image, WorkImage& borderpic, int thickness, TColor color, Location where) {
     Raster& raster = image.raster();
+    if (raster.Empty()) return;
     const long long w = raster.Width() + 2LL * thickness, h = raster.Height() + 2LL * thickness;
     if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
         throw ImageError("Border thickness " + std::to_string(thickness) + " does not fit the image");
 
-    Raster source = raster;
-    ConvertToFormat(source, PixelFormat::ie24RGB);
+    Raster converted;
+    if (raster.Format() != PixelFormat::ie24RGB) {
+        converted = raster;
+        ConvertToFormat(converted, PixelFormat::ie24RGB);
+    }
+    const Raster& source = converted.Empty() ? raster : converted;
     borderpic.location = where;
     Raster& canvas = borderpic.raster();
     canvas = Raster(static_cast<int>(w), static_cast<int>(h), PixelFormat::ie24RGB, where);

@@ -61,7 +61,7 @@ void Store(const int* acc, size_t count, uint8_t* out) {
 }  // namespace
 
 void BlurBytes(uint8_t* data, int width, int height, int channels, size_t stride, double radius) {
-    if (radius <= 0 || width <= 0 || height <= 0) return;
+    if (!(radius > 0) || width <= 0 || height <= 0) return;  // also refuses NaN
     const BlurKernel kernel = MakeKernel(radius);
     const int r = kernel.radius;
     const size_t rowBytes = static_cast<size_t>(width) * channels;
@@ -95,7 +95,7 @@ void BlurBytes(uint8_t* data, int width, int height, int channels, size_t stride
 }
 
 void Blur(Raster& raster, double radius) {
-    if (radius <= 0 || raster.Empty()) return;
+    if (!(radius > 0) || raster.Empty()) return;
     EnsureFormat(raster, {PixelFormat::ie8g, PixelFormat::ie24RGB});
     const int channels = raster.Format() == PixelFormat::ie8g ? 1 : 3;
     BlurBytes(raster.Data(), raster.Width(), raster.Height(), channels, raster.RowBytes(), radius);
