@@ -99,7 +99,8 @@ void ApplyEffects(WorkImage& image, WorkImage& borderpic, const Settings& settin
     if (on("equalize")) HistAutoEqualize(raster);
     if (on("redeyeremoval")) RemoveRedEyes(raster);
 
-    // Both run through the 0..99 scale: one step of the slider is 1.5 there.
+    // One slider step is 1.5 units of the operation's scale (for brightness the
+    // 0..99 value scale), rounded half to even.
     const int brightness = settings.SettingInteger("brightness");
     if (brightness != 0) HSVvar(raster, 0, 0, static_cast<int>(Round(brightness * 1.5)));
     const int contrast = settings.SettingInteger("contrast");

@@ -38,6 +38,16 @@ BlurKernel MakeKernel(double sigma) {
     return kernel;
 }
 
+// The one loop the blur spends its time in. 32-bit multiplies vectorise far
+// better with AVX2, so on x86-64 it is also built for that and picked at run
+// time; integer results are the same either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void AddWeighted(int* acc, const uint8_t* a, const uint8_t* b, int weight, size_t count) {
+    for (size_t i = 0; i < count; ++i) acc[i] += weight * (a[i] + b[i]);
+}
+
 // acc[i] = sum over offsets d of weight[d] * at(d)[i], the kernel being
 // symmetric so each pair of samples shares one multiplication.
 template <typename Sample>
@@ -45,13 +55,8 @@ void Accumulate(const BlurKernel& kernel, int* acc, size_t count, Sample at) {
     const int* w = kernel.weight + kCentre;
     const uint8_t* centre = at(0);
     for (size_t i = 0; i < count; ++i) acc[i] = w[0] * centre[i];
-    for (int d = 1; d <= kernel.radius; ++d) {
-        if (w[d] == 0) continue;
-        const int wd = w[d];
-        const uint8_t* a = at(-d);
-        const uint8_t* b = at(d);
-        for (size_t i = 0; i < count; ++i) acc[i] += wd * (a[i] + b[i]);
-    }
+    for (int d = 1; d <= kernel.radius; ++d)
+        if (w[d] != 0) AddWeighted(acc, at(-d), at(d), w[d], count);
 }
 
 void Store(const int* acc, size_t count, uint8_t* out) {
