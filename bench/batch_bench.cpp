@@ -28,8 +28,18 @@ namespace fs = std::filesystem;
 constexpr int kPhotos = 16;
 
 // Sizes from 4000 x 3000 (12 MP) up to 5656 x 4242 (24 MP).
-int PhotoWidth(int i) { return 4000 + 1656 * i / (kPhotos - 1); }
-int PhotoHeight(int i) { return PhotoWidth(i) * 3 / 4; }
+int PhotoWidth(int i) {
+    return 4000 + 1656 * i / (kPhotos - 1);
+}
+int PhotoHeight(int i) {
+    return PhotoWidth(i) * 3 / 4;
+}
+std::string PhotoName(int i) {
+    std::string name = "photo";
+    name += std::to_string(i);
+    name += ".jpg";
+    return name;
+}
 
 // Smooth gradients with texture and sensor-like noise, so that the JPEG
 // files have the size and entropy of real photographs.
@@ -63,8 +73,7 @@ public:
         const pid_t child = ::fork();
         if (child == 0) {
             for (int i = 0; i < kPhotos; ++i)
-                WritePhoto((dir_ / "in" / ("photo" + std::to_string(i) + ".jpg")).string(), PhotoWidth(i),
-                           PhotoHeight(i), 1234u + i);
+                WritePhoto((dir_ / "in" / PhotoName(i)).string(), PhotoWidth(i), PhotoHeight(i), 1234u + i);
             ::_exit(0);
         }
         int status = 0;
@@ -99,7 +108,7 @@ void BM_BatchRun16Photos(benchmark::State& state) {
     ImageList list;
     for (int i = 0; i < kPhotos; ++i) {
         ImageEntry e;
-        e.Col_Filename = "photo" + std::to_string(i) + ".jpg";
+        e.Col_Filename = PhotoName(i);
         e.Col_NewFilename = e.Col_Filename;
         e.Col_FilePath = photos.In();
         e.Col_ActualPath = photos.In();

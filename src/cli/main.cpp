@@ -49,7 +49,9 @@ void InstallInterruptHandler() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-void PrintError(const std::string& text) { std::cerr << kProgram << ": " << text << std::endl; }
+void PrintError(const std::string& text) {
+    std::cerr << kProgram << ": " << text << std::endl;
+}
 
 // Status lines on stdout; a progress line on stderr when that is a terminal.
 class Printer {
@@ -139,9 +141,8 @@ void DryRun(const Settings& runSettings, const ImageList& list) {
         const ImageEntry row = list.Row(i);
         std::string name;
         if (renameOnly) {
-            name = settings.SettingChecked("filenamechangeruse")
-                       ? BuildOutputName(row.SourcePath(), i, "new", settings)
-                       : row.Col_NewFilename;
+            name = settings.SettingChecked("filenamechangeruse") ? BuildOutputName(row.SourcePath(), i, "new", settings)
+                                                                 : row.Col_NewFilename;
         } else {
             name = BuildOutputName(RunTargetName(row.Col_NewFilename, row.Col_Filename), i, "new", settings);
         }

@@ -148,8 +148,8 @@ TEST_F(Cli, SkippedOrFailedRowsExitWithOne) {
     WriteText(tmp.Path("in/broken.png"), "not a picture");
     Result r = tool.Run({"-o", Out(), "--no-subfolders", In()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png",
-                                  "Error Loading Image", "Completed Processing 1 image"}));
+    EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png", "Error Loading Image",
+                                  "Completed Processing 1 image"}));
     EXPECT_TRUE(fs::exists(Out() + "/a.png"));
     EXPECT_FALSE(fs::exists(Out() + "/b.png"));
 
@@ -167,9 +167,9 @@ TEST_F(Cli, DryRunPrintsThePathsAndWritesNothing) {
     EXPECT_NE(r.out.find(in + "sub/b.png -> " + in + "small/p02.gif\n"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(in + "small"));
 
-    const Result renames = tool.Run({"--dry-run", "--rename-only", "-o", Out(), "-s", "filenamechangeruse=true",
-                                     "-s", "addprefixandsuffixonly=true", "-s", "prefix=x_", "-s",
-                                     "imageformat=GIF", tmp.Path("in/a.png")});
+    const Result renames =
+        tool.Run({"--dry-run", "--rename-only", "-o", Out(), "-s", "filenamechangeruse=true", "-s",
+                  "addprefixandsuffixonly=true", "-s", "prefix=x_", "-s", "imageformat=GIF", tmp.Path("in/a.png")});
     EXPECT_EQ(renames.status, 0);
     EXPECT_EQ(renames.Lines().back(), tmp.Path("in/a.png") + " -> " + Out() + "/x_a.png");
     EXPECT_FALSE(fs::exists(Out()));
@@ -194,8 +194,8 @@ TEST_F(Cli, ProfilesAndTheStoredSettingsFeedTheRun) {
 TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     constexpr int kImages = 40;
     for (int i = 0; i < kImages; ++i) WriteImage(tmp.Path("many/" + std::to_string(100 + i) + ".png"), 900, 700);
-    const pid_t pid = tool.Start({"-o", Out(), "-s", "ResizingMethod=By Percentage", "-s", "percentage=150",
-                                  "-s", "sharpen=true", tmp.Path("many")});
+    const pid_t pid = tool.Start({"-o", Out(), "-s", "ResizingMethod=By Percentage", "-s", "percentage=150", "-s",
+                                  "sharpen=true", tmp.Path("many")});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (tool.Output().find("Loading 101.png") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -15,8 +15,7 @@ std::vector<uint8_t> MakeExifThumbnail(const Raster& raster) {
     const int height = std::max(1, static_cast<int>(raster.Height() * scale + 0.5));
     Raster thumb(raster);
     thumb.RemoveAlpha();
-    if (width != thumb.Width() || height != thumb.Height())
-        Resample(thumb, width, height, TResampleFilter::rfTriangle);
+    if (width != thumb.Width() || height != thumb.Height()) Resample(thumb, width, height, TResampleFilter::rfTriangle);
     ConvertToFormat(thumb, PixelFormat::ie24RGB);
     return EncodeJpegToMemory(thumb, kExifThumbnailQuality);
 }

@@ -39,8 +39,8 @@ void SetFileWriteTime(const std::string& path, const struct timespec& time) {
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
     const fs::path targetPath(target);
-    const fs::path temp = targetPath.parent_path() / (".mirovane-" + std::to_string(::getpid()) + "-" +
-                                                      targetPath.filename().string() + ".part");
+    const fs::path temp = targetPath.parent_path() /
+                          (".mirovane-" + std::to_string(::getpid()) + "-" + targetPath.filename().string() + ".part");
     std::error_code ec;
     fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -27,7 +27,9 @@ std::string FormatExtension(const std::string& format) {
 }
 
 // Position of the final extension's dot in a file name, or npos.
-size_t ExtensionPos(const std::string& file) { return file.rfind('.'); }
+size_t ExtensionPos(const std::string& file) {
+    return file.rfind('.');
+}
 
 std::string WithTrailingDelimiter(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -139,6 +141,8 @@ void SaveFolderBox::ListClosed() {
     if (!Trim(text).empty()) text = WithTrailingDelimiter(text);
 }
 
-void SaveFolderBox::ClearList() { items = {"", std::string(kSourceFolderToken) + "/"}; }
+void SaveFolderBox::ClearList() {
+    items = {"", std::string(kSourceFolderToken) + "/"};
+}
 
 }  // namespace mirovane

@@ -45,8 +45,7 @@ bool Exists(const std::string& path) {
 }
 
 void MoveFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw FileError("Cannot rename \"" + from + "\" to \"" + to + "\"");
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw FileError("Cannot rename \"" + from + "\" to \"" + to + "\"");
 }
 
 // Another folder: an existing target is set aside as "temp.del" while the
@@ -71,17 +70,10 @@ void CopyOverExisting(const std::string& source, const std::string& target, cons
 }  // namespace
 
 void BatchRunner::RunRenameOnly() {
-    tostop_ = false;
-    pnow_ = 0;
-    const int rows = summary_.rows;
-    observer_.PanelCaption(PreviewPanel::Before, "Before");
-    observer_.PanelCaption(PreviewPanel::After, "After");
-    observer_.Progress(0, rows);
+    BeginRun();
     ImageFormatRestorer restorer(settings_);
     settings_.SetSettingText("imageformat", "As Is");
-
-    summary_.outcome = RunSummary::Outcome::Completed;
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < summary_.rows; ++i)
         if (!RenameRow(i)) break;
 }
 

@@ -32,8 +32,7 @@ bool FileExists(const std::string& path) {
 }
 
 std::string SizeCaption(const char* panel, const WorkImage& image) {
-    return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
-           ")";
+    return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
 }
 
 // The source is loaded by its extension first, then once more by its content.
@@ -178,17 +177,20 @@ void BatchRunner::RegenerateExifThumbnail() {
     workpic_.params.exif.thumbnail = MakeExifThumbnail(workpic_.raster());
 }
 
-void BatchRunner::RunBatch() {
+void BatchRunner::BeginRun() {
     tostop_ = false;
     pnow_ = 0;
-    const int rows = summary_.rows;
     observer_.PanelCaption(PreviewPanel::Before, "Before");
     observer_.PanelCaption(PreviewPanel::After, "After");
-    observer_.Progress(0, rows);
-    observer_.ClearContactSheet();
-
-    rowsPassed_ = rows;
+    observer_.Progress(0, summary_.rows);
+    rowsPassed_ = summary_.rows;
     summary_.outcome = RunSummary::Outcome::Completed;
+}
+
+void BatchRunner::RunBatch() {
+    BeginRun();
+    observer_.ClearContactSheet();
+    const int rows = summary_.rows;
     for (int i = 0; i < rows; ++i)
         if (!ProcessRow(i)) break;
 

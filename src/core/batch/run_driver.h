@@ -53,11 +53,11 @@ public:
 struct RunSummary {
     enum class Outcome { NotStarted, Completed, Stopped, Aborted };
     Outcome outcome = Outcome::NotStarted;
-    int rows = 0;        // rows in the list when the run started
-    int written = 0;     // rows written (or renamed)
-    int missing = 0;     // rows whose source file did not exist
-    int failed = 0;      // rows skipped by a load, stage, save or rename error
-    std::string error;   // the text of the error that ended an aborted run
+    int rows = 0;               // rows in the list when the run started
+    int written = 0;            // rows written (or renamed)
+    int missing = 0;            // rows whose source file did not exist
+    int failed = 0;             // rows skipped by a load, stage, save or rename error
+    std::string error;          // the text of the error that ended an aborted run
     bool settingError = false;  // that error was a setting text that did not convert
 };
 
@@ -79,6 +79,9 @@ public:
     StatusLog& Log() { return log_; }
 
 private:
+    // What both runs do first: clear the stop request and the count, reset
+    // the panes' captions and the progress bar.
+    void BeginRun();
     void RunBatch();
     void RunRenameOnly();
     // One row of the full run; false when a stop was seen.

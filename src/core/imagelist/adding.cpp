@@ -57,7 +57,9 @@ void Log(const AddingLog& log, const std::string& line) {
     if (log) log(line);
 }
 
-std::string AddedText(int count) { return std::to_string(count) + " Images Added"; }
+std::string AddedText(int count) {
+    return std::to_string(count) + " Images Added";
+}
 
 void AppendRow(ImageList& list, const fs::path& file, const std::string& actualPath, std::string orientation,
                std::string caption) {
@@ -111,9 +113,13 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
 
 }  // namespace
 
-bool IsSupportedImageName(const std::string& name) { return ExtensionIn(name, kSupportedExtensions); }
+bool IsSupportedImageName(const std::string& name) {
+    return ExtensionIn(name, kSupportedExtensions);
+}
 
-bool IsJpegName(const std::string& name) { return ExtensionIn(name, kJpegExtensions); }
+bool IsJpegName(const std::string& name) {
+    return ExtensionIn(name, kJpegExtensions);
+}
 
 std::string ExifOrientationOf(const std::string& path) {
     try {
@@ -153,8 +159,8 @@ int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, 
     return added;
 }
 
-int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders,
-               bool useExifOrientation, const AddingLog& log) {
+int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders, bool useExifOrientation,
+               const AddingLog& log) {
     Log(log, "Searching for Images...");
     int added = 0;
     std::vector<std::string> folders;
@@ -170,8 +176,7 @@ int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool incl
         }
     }
     for (const std::string& folder : folders)
-        added += AppendFound(list, SearchFolder(folder, includeSubfolders), AbsoluteFolder(folder),
-                             useExifOrientation);
+        added += AppendFound(list, SearchFolder(folder, includeSubfolders), AbsoluteFolder(folder), useExifOrientation);
     Log(log, AddedText(added));
     return added;
 }

@@ -45,7 +45,7 @@ int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, 
 // dropped folders searched one after the other. A dropped JPEG always gets
 // its EXIF orientation; other files when `useExifOrientation`. Returns the
 // number of rows added.
-int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders,
-               bool useExifOrientation, const AddingLog& log = {});
+int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders, bool useExifOrientation,
+               const AddingLog& log = {});
 
 }  // namespace mirovane

@@ -37,8 +37,11 @@ TEST_P(BuildOutputNameTest, ComposesTheName) {
     EXPECT_EQ(BuildOutputName(c.target, c.row, c.mode, s), c.expected) << c.what;
 }
 
-const Overrides kNumbering = {{"filenamechangeruse", "true"}, {"prefix", "trip_"}, {"startnumber", "1"},
-                              {"NumberOfDigits", "4"},        {"imageformat", "JPEG"}};
+const Overrides kNumbering = {{"filenamechangeruse", "true"},
+                              {"prefix", "trip_"},
+                              {"startnumber", "1"},
+                              {"NumberOfDigits", "4"},
+                              {"imageformat", "JPEG"}};
 
 Overrides With(Overrides base, const Overrides& more) {
     for (const auto& [k, v] : more) base[k] = v;
@@ -49,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BuildOutputNameTest,
     ::testing::Values(
         NameCase{"changer off, PNG", {{"imageformat", "PNG"}}, "IMG_0001.JPG", 0, "new", "IMG_0001.png"},
-        NameCase{"As Is keeps the extension as written", {{"imageformat", "As Is"}}, "IMG_0001.JPG", 0, "new",
+        NameCase{"As Is keeps the extension as written",
+                 {{"imageformat", "As Is"}},
+                 "IMG_0001.JPG",
+                 0,
+                 "new",
                  "IMG_0001.JPG"},
         NameCase{"unknown format keeps the extension", {{"imageformat", "WEBP"}}, "a.Tif", 0, "new", "a.Tif"},
         NameCase{"extension lowercase only",
@@ -74,15 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "trip_12345.jpg"},
         NameCase{"zeros go before the minus sign", With(kNumbering, {{"startnumber", "-5"}}), "x.png", 0, "new",
                  "trip_00-5.jpg"},
-        NameCase{"numbering newnoext", With(kNumbering, {{"Suffix", "_z"}}), "x.png", 1, "newnoext",
-                 "trip_0002_z"},
-        NameCase{"prefix and suffix only",
-                 {{"filenamechangeruse", "true"}, {"addprefixandsuffixonly", "true"}, {"prefix", "a_"},
-                  {"Suffix", "_b"}},
-                 "x.png",
-                 0,
-                 "new",
-                 "a_x_b.png"},
+        NameCase{"numbering newnoext", With(kNumbering, {{"Suffix", "_z"}}), "x.png", 1, "newnoext", "trip_0002_z"},
+        NameCase{
+            "prefix and suffix only",
+            {{"filenamechangeruse", "true"}, {"addprefixandsuffixonly", "true"}, {"prefix", "a_"}, {"Suffix", "_b"}},
+            "x.png",
+            0,
+            "new",
+            "a_x_b.png"},
         NameCase{"smart replace first occurrence, case ignored",
                  {{"usesmartreplace", "true"}, {"smartreplacefrom", "img"}, {"smartreplaceto", "pic"}},
                  "IMG_img.jpg",
@@ -113,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"only the final extension goes", {{"imageformat", "PNG"}}, "a.jpg.jpg", 0, "new", "a.jpg.png"},
         NameCase{"no extension, As Is", {}, "README", 0, "new", "README"},
         NameCase{"folder part is dropped", {{"imageformat", "GIF"}}, "/pics/2019/x.tif", 0, "new", "x.gif"},
-        NameCase{"a dot in a folder is not an extension", {{"imageformat", "BMP"}}, "/a.b/photo", 0, "new",
-                 "photo.bmp"},
+        NameCase{
+            "a dot in a folder is not an extension", {{"imageformat", "BMP"}}, "/a.b/photo", 0, "new", "photo.bmp"},
         NameCase{"oldnoext", {{"imageformat", "PNG"}}, "x.tif", 0, "oldnoext", "x"},
         NameCase{"old returns the input", With(kNumbering, {}), "/p/x.tif", 0, "old", "/p/x.tif"},
-        NameCase{"newnoext is taken before the case option", {{"caseoption", "Uppercase"}}, "ab.jpg", 0,
-                 "newnoext", "ab"},
+        NameCase{
+            "newnoext is taken before the case option", {{"caseoption", "Uppercase"}}, "ab.jpg", 0, "newnoext", "ab"},
         NameCase{"unknown mode", {}, "x.jpg", 0, "NEW", ""},
         NameCase{"JPEG 2000 and TIFF", {{"imageformat", "JPEG 2000"}}, "x.tif", 0, "new", "x.jp2"}));
 

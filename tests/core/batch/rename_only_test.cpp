@@ -9,6 +9,7 @@ namespace mirovane {
 namespace {
 
 using testing::ReadBytes;
+using testing::RowFile;
 using testing::RunFixture;
 using testing::WriteText;
 using Strings = std::vector<std::string>;
@@ -113,7 +114,7 @@ TEST_F(RenameOnly, TargetThatIsItsOwnSourceStaysIntact) {
 }
 
 TEST_F(RenameOnly, StopDuringRowThreeFinishesIt) {
-    for (int i = 0; i < 5; ++i) AddFile("r" + std::to_string(i) + ".jpg", "x");
+    for (int i = 0; i < 5; ++i) AddFile(RowFile(i, ".jpg"), "x");
     observer.onProgress = [&](int position) {
         if (position == 2) runner.RequestStop();
     };
@@ -126,7 +127,7 @@ TEST_F(RenameOnly, StopDuringRowThreeFinishesIt) {
 TEST_F(RenameOnly, MissingSourcesAreSkippedSilentlyAndTimesAreKept) {
     AddRow("gone.jpg");
     AddFile("a.jpg", "x");
-    const struct timespec when {1262304000 + 7, 500000001};
+    const struct timespec when { 1262304000 + 7, 500000001 };
     SetFileWriteTime(tmp.Path("a.jpg"), when);
     settings.SetSettingChecked("retainorgdatetime", true);
     runner.StartBatch();

@@ -12,6 +12,7 @@
 namespace mirovane {
 namespace {
 
+using testing::RowFile;
 using testing::RunFixture;
 using testing::WriteText;
 using Strings = std::vector<std::string>;
@@ -81,7 +82,7 @@ class RunCountTest : public RunFixture, public ::testing::WithParamInterface<Cou
 TEST_P(RunCountTest, CompletionMessageCountsUpToTheLastWrittenRow) {
     const std::string rows = GetParam().rows;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const std::string name = "r" + std::to_string(i) + ".png";
+        const std::string name = RowFile(static_cast<int>(i));
         if (rows[i] == 'g') AddImage(name);
         if (rows[i] == 'b') AddBroken(name);
         if (rows[i] == 'm') AddRow(name);
@@ -90,7 +91,7 @@ TEST_P(RunCountTest, CompletionMessageCountsUpToTheLastWrittenRow) {
     EXPECT_EQ(observer.messages, Strings{GetParam().expected}) << rows;
     EXPECT_TRUE(observer.errors.empty());
     for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(OutExists("r" + std::to_string(i) + ".png"), rows[i] == 'g') << rows << " row " << i;
+        EXPECT_EQ(OutExists(RowFile(static_cast<int>(i))), rows[i] == 'g') << rows << " row " << i;
     const RunSummary& s = runner.LastRun();
     EXPECT_EQ(s.written + s.failed + s.missing, static_cast<int>(rows.size()));
     const int n = static_cast<int>(rows.size());
@@ -137,7 +138,7 @@ class RunStopTest : public RunFixture, public ::testing::WithParamInterface<Stop
 
 TEST_P(RunStopTest, StopsAtTheNextStopTest) {
     const StopCase& c = GetParam();
-    for (int i = 0; i < 5; ++i) AddImage("r" + std::to_string(i) + ".png");
+    for (int i = 0; i < 5; ++i) AddImage(RowFile(i));
     settings.SetSettingChecked("restartnumberateachrun", c.restart);
     settings.SetSettingChecked("showprocessedimageafterprocessing", true);
     if (c.atTopOfRow) {
@@ -154,7 +155,7 @@ TEST_P(RunStopTest, StopsAtTheNextStopTest) {
     EXPECT_EQ(observer.messages, (Strings{"Process Stopped", std::string("Completed Processing ") + c.count}))
         << c.what;
     int files = 0;
-    for (int i = 0; i < 5; ++i) files += OutExists("r" + std::to_string(i) + ".png");
+    for (int i = 0; i < 5; ++i) files += OutExists(RowFile(i));
     EXPECT_EQ(files, c.filesWritten) << c.what;
     EXPECT_EQ(settings.SettingText("startnumber"), std::to_string(c.startNumberAfter)) << c.what;
     EXPECT_EQ(runner.LastRun().outcome, RunSummary::Outcome::Stopped);
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunStopTest,
                                            StopCase{"no restart numbering", true, false, "3 images", 2, 1}));
 
 TEST_F(RunFixture, RestartNumberAdvancesByTheRowsPassed) {
-    for (int i = 0; i < 10; ++i) AddImage("r" + std::to_string(i) + ".png");
+    for (int i = 0; i < 10; ++i) AddImage(RowFile(i));
     AddRow("missing.png");  // skipped rows count as passed
     settings.SetSettingChecked("restartnumberateachrun", true);
     settings.SetSettingChecked("filenamechangeruse", true);
@@ -332,7 +333,7 @@ TEST_F(RunFixture, ExifThumbnailIsRegeneratedOrDropped) {
 
 TEST_F(RunFixture, RetainedFileTimeKeepsFullPrecision) {
     AddImage("a.png");
-    const struct timespec when {1262304000 + 12345, 123456789};
+    const struct timespec when { 1262304000 + 12345, 123456789 };
     SetFileWriteTime(tmp.Path("a.png"), when);
     settings.SetSettingChecked("retainorgdatetime", true);
     runner.StartBatch();

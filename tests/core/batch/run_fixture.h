@@ -15,6 +15,14 @@
 
 namespace mirovane::testing {
 
+// "r<i><extension>": the file name of row i in the tests.
+inline std::string RowFile(int i, const char* extension = ".png") {
+    std::string name = "r";
+    name += std::to_string(i);
+    name += extension;
+    return name;
+}
+
 class RecordingObserver : public RunObserver {
 public:
     void Progress(int position, int maximum) override {

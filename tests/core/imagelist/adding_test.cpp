@@ -35,10 +35,9 @@ protected:
 
 TEST_F(FolderTree, SearchListsFilesBeforeSubfoldersDepthFirst) {
     const std::string d = tmp.Dir();
-    EXPECT_EQ(SearchFolder(d, true),
-              (std::vector<std::string>{d + "a.png", d + "b.JPG", d + "c.TiFF", d + "sub1/x.gif",
-                                        d + "sub1/deep/deeper/y.bmp", d + "sub2/v.tif", d + "sub2/w.jpeg",
-                                        d + "sub2/z.jpe"}));
+    EXPECT_EQ(SearchFolder(d, true), (std::vector<std::string>{d + "a.png", d + "b.JPG", d + "c.TiFF", d + "sub1/x.gif",
+                                                               d + "sub1/deep/deeper/y.bmp", d + "sub2/v.tif",
+                                                               d + "sub2/w.jpeg", d + "sub2/z.jpe"}));
     EXPECT_EQ(SearchFolder(d, false), (std::vector<std::string>{d + "a.png", d + "b.JPG", d + "c.TiFF"}));
     EXPECT_TRUE(SearchFolder(tmp.Path("missing"), true).empty());
     EXPECT_TRUE(SearchFolder(tmp.Path("a.png"), true).empty());
@@ -99,8 +98,8 @@ TEST(Adding, DropTakesAcceptedFilesThenSearchesFolders) {
     ImageList list;
     std::vector<std::string> log;
     const int added = AddDropped(
-        list, {tmp.Path("tree"), tmp.Path("drop/left.JPG"), tmp.Path("drop/notes.txt"), tmp.Path("gone.jpg")},
-        false, false, [&](const std::string& l) { log.push_back(l); });
+        list, {tmp.Path("tree"), tmp.Path("drop/left.JPG"), tmp.Path("drop/notes.txt"), tmp.Path("gone.jpg")}, false,
+        false, [&](const std::string& l) { log.push_back(l); });
     EXPECT_EQ(added, 2);
     EXPECT_EQ(log, (std::vector<std::string>{"Searching for Images...", "2 Images Added"}));
     ASSERT_EQ(list.Count(), 2);
@@ -111,9 +110,8 @@ TEST(Adding, DropTakesAcceptedFilesThenSearchesFolders) {
     EXPECT_EQ(list.Row(1).Col_ActualPath, tmp.Path("tree") + "/");
 
     log.clear();
-    EXPECT_EQ(AddDropped(list, {tmp.Path("drop/notes.txt")}, true, true,
-                         [&](const std::string& l) { log.push_back(l); }),
-              0);
+    EXPECT_EQ(
+        AddDropped(list, {tmp.Path("drop/notes.txt")}, true, true, [&](const std::string& l) { log.push_back(l); }), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"Searching for Images...", "0 Images Added"}));
 }
 
