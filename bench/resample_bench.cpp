@@ -3,7 +3,6 @@
 // than reading the file did.
 
 #include <benchmark/benchmark.h>
-
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -109,10 +108,14 @@ void ResampleBench(benchmark::State& state, int width, int height) {
     }
 }
 
-void BM_Lanczos3Half24Megapixels(benchmark::State& state) { ResampleBench(state, kWidth / 2, kHeight / 2); }
+void BM_Lanczos3Half24Megapixels(benchmark::State& state) {
+    ResampleBench(state, kWidth / 2, kHeight / 2);
+}
 BENCHMARK(BM_Lanczos3Half24Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Lanczos3To1920Wide24Megapixels(benchmark::State& state) { ResampleBench(state, 1920, -1); }
+void BM_Lanczos3To1920Wide24Megapixels(benchmark::State& state) {
+    ResampleBench(state, 1920, -1);
+}
 BENCHMARK(BM_Lanczos3To1920Wide24Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/numbers.h"
+#include "core/common/parallel.h"
 #include "core/imageops/layers_rotate.h"
 
 namespace mirovane {
@@ -25,9 +26,9 @@ const Raster& AsRGB(const Raster& raster, Raster& scratch) {
 // The weight A of the pixel rule for every possible source alpha, or -1
 // entries when the layer is copied without arithmetic.
 struct Coverage {
-    bool copy = false;       // d = s
-    bool perPixel = false;   // A depends on the pixel's alpha
-    int table[256] = {};     // A for each alpha (or table[0] for all pixels)
+    bool copy = false;      // d = s
+    bool perPixel = false;  // A depends on the pixel's alpha
+    int table[256] = {};    // A for each alpha (or table[0] for all pixels)
 };
 
 int Weight(double opacity, int a, int transparency) {
@@ -77,11 +78,13 @@ void DrawLayer(Raster& canvas, const Layer& layer, int left, int top, bool enabl
     const int x0 = std::max(0, left), x1 = std::min(canvas.Width(), left + bitmap.Width());
     const int y0 = std::max(0, top), y1 = std::min(canvas.Height(), top + bitmap.Height());
     if (x0 >= x1 || y0 >= y1) return;
-    for (int y = y0; y < y1; ++y) {
-        const int sy = y - top;
-        const uint8_t* alpha = c.perPixel ? bitmap.AlphaRow(sy) + (x0 - left) : nullptr;
-        DrawRun(canvas.Row(y) + 3 * x0, bitmap.Row(sy) + 3 * (x0 - left), alpha, x1 - x0, c);
-    }
+    ParallelFor(y1 - y0, [&](int b, int e) {
+        for (int y = y0 + b; y < y0 + e; ++y) {
+            const int sy = y - top;
+            const uint8_t* alpha = c.perPixel ? bitmap.AlphaRow(sy) + (x0 - left) : nullptr;
+            DrawRun(canvas.Row(y) + 3 * x0, bitmap.Row(sy) + 3 * (x0 - left), alpha, x1 - x0, c);
+        }
+    });
 }
 
 void DrawRotatedLayer(Raster& canvas, const Layer& layer, int left, int top, bool enableAlpha) {
@@ -101,11 +104,13 @@ void DrawRotatedLayer(Raster& canvas, const Layer& layer, int left, int top, boo
     const int x0 = std::max(0, left), x1 = std::min(canvas.Width(), left + view.Width());
     const int y0 = std::max(0, top), y1 = std::min(canvas.Height(), top + view.Height());
     if (x0 >= x1 || y0 >= y1) return;
-    std::vector<uint8_t> pixels(3 * static_cast<size_t>(x1 - x0)), alpha(x1 - x0);
-    for (int y = y0; y < y1; ++y) {
-        view.ReadRow(y - top, x0 - left, x1 - x0, pixels.data(), alpha.data());
-        DrawRun(canvas.Row(y) + 3 * x0, pixels.data(), alpha.data(), x1 - x0, c);
-    }
+    ParallelFor(y1 - y0, [&](int b, int e) {
+        std::vector<uint8_t> pixels(3 * static_cast<size_t>(x1 - x0)), alpha(x1 - x0);
+        for (int y = y0 + b; y < y0 + e; ++y) {
+            view.ReadRow(y - top, x0 - left, x1 - x0, pixels.data(), alpha.data());
+            DrawRun(canvas.Row(y) + 3 * x0, pixels.data(), alpha.data(), x1 - x0, c);
+        }
+    });
 }
 
 }  // namespace
@@ -206,8 +211,10 @@ void LayersMergeAll(WorkImage& holder) {
     for (const Layer& l : holder.layers) {
         if (!l.visible || l.bitmap.Empty() || (l.bitmap.Width() < 2 && l.bitmap.Height() < 2)) continue;
         const int x = static_cast<int>(l.posX - left), y = static_cast<int>(l.posY - top);
-        if (l.rotate != 0) DrawRotatedLayer(canvas, l, x, y, holder.enableAlphaChannel);
-        else DrawLayer(canvas, l, x, y, holder.enableAlphaChannel);
+        if (l.rotate != 0)
+            DrawRotatedLayer(canvas, l, x, y, holder.enableAlphaChannel);
+        else
+            DrawLayer(canvas, l, x, y, holder.enableAlphaChannel);
     }
     holder.layers.resize(1);
     Layer& base = holder.layers[0];

@@ -55,12 +55,18 @@ void MapBits(const Raster& src, Raster& dst, const PixelMap& m) {
 void MapPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
                size_t bytes, const PixelMap& m) {
     switch (bytes) {
-        case 1: return MapPlane<1>(src, srcStride, dst, dstStride, width, height, m);
-        case 2: return MapPlane<2>(src, srcStride, dst, dstStride, width, height, m);
-        case 3: return MapPlane<3>(src, srcStride, dst, dstStride, width, height, m);
-        case 4: return MapPlane<4>(src, srcStride, dst, dstStride, width, height, m);
-        case 6: return MapPlane<6>(src, srcStride, dst, dstStride, width, height, m);
-        default: throw ImageError("Cannot turn an image in this pixel format");
+        case 1:
+            return MapPlane<1>(src, srcStride, dst, dstStride, width, height, m);
+        case 2:
+            return MapPlane<2>(src, srcStride, dst, dstStride, width, height, m);
+        case 3:
+            return MapPlane<3>(src, srcStride, dst, dstStride, width, height, m);
+        case 4:
+            return MapPlane<4>(src, srcStride, dst, dstStride, width, height, m);
+        case 6:
+            return MapPlane<6>(src, srcStride, dst, dstStride, width, height, m);
+        default:
+            throw ImageError("Cannot turn an image in this pixel format");
     }
 }
 
@@ -105,27 +111,41 @@ void Rotate(Raster& raster, int degrees) {
     counterClockwise = ((counterClockwise % 4) + 4) % 4;
     const int W = raster.Width(), H = raster.Height();
     switch (counterClockwise) {
-        case 1: QuarterCounterClockwise(raster); break;
-        case 2: Remap(raster, W, H, {-1, 0, W - 1, 0, -1, H - 1}); break;
-        case 3: QuarterClockwise(raster); break;
-        default: break;
+        case 1:
+            QuarterCounterClockwise(raster);
+            break;
+        case 2:
+            Remap(raster, W, H, {-1, 0, W - 1, 0, -1, H - 1});
+            break;
+        case 3:
+            QuarterClockwise(raster);
+            break;
+        default:
+            break;
     }
 }
 
 void Flip(Raster& raster, FlipDirection direction) {
     if (raster.Empty()) return;
     const int W = raster.Width(), H = raster.Height();
-    if (direction == FlipDirection::Horizontal) Remap(raster, W, H, {-1, 0, W - 1, 0, 1, 0});
-    else Remap(raster, W, H, {1, 0, 0, 0, -1, H - 1});
+    if (direction == FlipDirection::Horizontal)
+        Remap(raster, W, H, {-1, 0, W - 1, 0, 1, 0});
+    else
+        Remap(raster, W, H, {1, 0, 0, 0, -1, H - 1});
 }
 
 void ApplyOrientationText(WorkImage& image, const std::string& orientation) {
     Raster& raster = image.raster();
-    if (orientation == kOrientationRotate90CW) Rotate(raster, -90);
-    else if (orientation == kOrientationRotate90CCW) Rotate(raster, 90);
-    else if (orientation == kOrientationRotate180) Rotate(raster, 180);
-    else if (orientation == kOrientationFlipLeft) Flip(raster, FlipDirection::Horizontal);
-    else if (orientation == kOrientationFlipDown) Flip(raster, FlipDirection::Vertical);
+    if (orientation == kOrientationRotate90CW)
+        Rotate(raster, -90);
+    else if (orientation == kOrientationRotate90CCW)
+        Rotate(raster, 90);
+    else if (orientation == kOrientationRotate180)
+        Rotate(raster, 180);
+    else if (orientation == kOrientationFlipLeft)
+        Flip(raster, FlipDirection::Horizontal);
+    else if (orientation == kOrientationFlipDown)
+        Flip(raster, FlipDirection::Vertical);
     if (orientation != kOrientationAsIs) {
         // The pixels now stand the way they should be shown.
         image.params.exif.present = true;

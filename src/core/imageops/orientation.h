@@ -11,9 +11,14 @@ namespace mirovane {
 
 class ImageList;
 
-// Turns counter-clockwise by `degrees` (90, 180, 270; negative turns clockwise).
+// Turns counter-clockwise by `degrees` (negative turns clockwise) in exact
+// quarter turns, any pixel format, alpha alongside. The angle is taken modulo
+// 360 and brought into -45..45 by quarter turns; what remains (an angle that
+// is not a multiple of 90) is not applied: the program only asks for
+// multiples of 90.
 void Rotate(Raster& raster, int degrees);
 enum class FlipDirection { Horizontal, Vertical };
+// Horizontal mirrors left to right, Vertical top to bottom; alpha alongside.
 void Flip(Raster& raster, FlipDirection direction);
 
 // Applies the orientation text of `row` (Col_Orientation); sets the EXIF

@@ -29,13 +29,19 @@ struct Size {
 Size SettleSize(long long w, long long h, long long SW, long long SH, bool& keepAspect) {
     if (w < 1 || h < 1) keepAspect = false;
     if (w < 0 && h < 0) return {-w, -h};
-    if (w == -1) w = h * SW / SH;
-    else if (w == 0) w = SW;
-    else w = std::llabs(w);
+    if (w == -1)
+        w = h * SW / SH;
+    else if (w == 0)
+        w = SW;
+    else
+        w = std::llabs(w);
     if (w < 1) w = 1;
-    if (h == -1) h = w * SH / SW;
-    else if (h == 0) h = SH;
-    else h = std::llabs(h);
+    if (h == -1)
+        h = w * SH / SW;
+    else if (h == 0)
+        h = SH;
+    else
+        h = std::llabs(h);
     if (h < 1) h = 1;
     return {w, h};
 }
@@ -65,9 +71,12 @@ Raster TableFilter(const Raster& src, int width, int height, TResampleFilter f) 
     const Contributors cx = BuildFilterContributors(src.Width(), width, f);
     const Contributors cy = BuildFilterContributors(src.Height(), height, f);
     switch (src.Format()) {
-        case PixelFormat::ie8g: return Filtered8(src, width, height, 1, cx, cy);
-        case PixelFormat::ie16g: return Filtered16(src, width, height, 1, cx, cy);
-        default: return Filtered8(src, width, height, 3, cx, cy);  // ie24RGB
+        case PixelFormat::ie8g:
+            return Filtered8(src, width, height, 1, cx, cy);
+        case PixelFormat::ie16g:
+            return Filtered16(src, width, height, 1, cx, cy);
+        default:
+            return Filtered8(src, width, height, 3, cx, cy);  // ie24RGB
     }
 }
 
@@ -75,11 +84,16 @@ Raster Interpolate(const Raster& src, int width, int height, bool cubic) {
     const Contributors cx = BuildInterpolationContributors(src.Width(), width, cubic);
     const Contributors cy = BuildInterpolationContributors(src.Height(), height, cubic);
     switch (src.Format()) {
-        case PixelFormat::ie8g: return Filtered8(src, width, height, 1, cx, cy);
-        case PixelFormat::ie24RGB: return Filtered8(src, width, height, 3, cx, cy);
-        case PixelFormat::ie32RGB: return Filtered8(src, width, height, 4, cx, cy);
-        case PixelFormat::ie16g: return Filtered16(src, width, height, 1, cx, cy);
-        default: return Filtered16(src, width, height, 3, cx, cy);  // ie48RGB
+        case PixelFormat::ie8g:
+            return Filtered8(src, width, height, 1, cx, cy);
+        case PixelFormat::ie24RGB:
+            return Filtered8(src, width, height, 3, cx, cy);
+        case PixelFormat::ie32RGB:
+            return Filtered8(src, width, height, 4, cx, cy);
+        case PixelFormat::ie16g:
+            return Filtered16(src, width, height, 1, cx, cy);
+        default:
+            return Filtered16(src, width, height, 3, cx, cy);  // ie48RGB
     }
 }
 
@@ -92,10 +106,14 @@ bool HasDedicatedInterpolator(PixelFormat f) {
 // already in one of ie8g, ie16g, ie24RGB and keeps that format.
 Raster KernelRoute(const Raster& src, int width, int height, TResampleFilter f) {
     switch (f) {
-        case TResampleFilter::rfFastLinear: return FastLinear(src, width, height);
-        case TResampleFilter::rfBilinear: return Interpolate(src, width, height, false);
-        case TResampleFilter::rfBicubic: return Interpolate(src, width, height, true);
-        default: return TableFilter(src, width, height, f);
+        case TResampleFilter::rfFastLinear:
+            return FastLinear(src, width, height);
+        case TResampleFilter::rfBilinear:
+            return Interpolate(src, width, height, false);
+        case TResampleFilter::rfBicubic:
+            return Interpolate(src, width, height, true);
+        default:
+            return TableFilter(src, width, height, f);
     }
 }
 

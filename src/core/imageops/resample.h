@@ -37,7 +37,6 @@ long long RoundScaled(long long n, double ratio);
 
 // Replaces `raster` by a resampled copy of the settled size (size
 // normalisation, aspect fit, route by filter and format, alpha alongside).
-void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter,
-              bool maintainAspectRatio = false);
+void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio = false);
 
 }  // namespace mirovane

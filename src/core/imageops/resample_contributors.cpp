@@ -58,8 +58,7 @@ Contributors BuildFilterContributors(int srcLength, int dstLength, TResampleFilt
             const long long w = Round(256 * k);
             if (w != 0) Add(c, MirrorIndex(j, srcLength), w);
         }
-        if (static_cast<int>(c.index.size()) == c.start.back())
-            Add(c, MirrorIndex(Round(centre), srcLength), 1);
+        if (static_cast<int>(c.index.size()) == c.start.back()) Add(c, MirrorIndex(Round(centre), srcLength), 1);
         Finish(c);
     }
     return c;
@@ -91,7 +90,8 @@ Contributors BuildInterpolationContributors(int srcLength, int dstLength, bool c
             } else {
                 for (int k = -1; k <= 2; ++k) {
                     const double t = std::fabs(f - k);
-                    const double w = t < 1 ? t * t * t - 2 * t * t + 1 : (t < 2 ? -t * t * t + 5 * t * t - 8 * t + 4 : 0);
+                    const double w =
+                        t < 1 ? t * t * t - 2 * t * t + 1 : (t < 2 ? -t * t * t + 5 * t * t - 8 * t + 4 : 0);
                     const long long iw = Round(kOne * w);
                     if (iw != 0) Add(c, std::clamp(base + k, 0, srcLength - 1), iw);
                 }

@@ -250,10 +250,10 @@ template <typename T>
 using VerticalFn = void (*)(const T*, size_t, int, T*, int, const Contributors&, Real<T>);
 
 // One entry point per sample layout, cloned for the vector units at hand.
-#define MV_HORIZONTAL(T, NAME, BODY)                                                                          \
-    MV_VECTOR_CLONES void NAME(const Raster& src, int y0, int rows, T* out, size_t outStride,                \
-                               const Contributors& cx, const Real<T>* rcp, SampleTraits<T>::Lane* block) {   \
-        BODY(src, y0, rows, out, outStride, cx, rcp, block);                                                 \
+#define MV_HORIZONTAL(T, NAME, BODY)                                                                                  \
+    MV_VECTOR_CLONES void NAME(const Raster& src, int y0, int rows, T* out, size_t outStride, const Contributors& cx, \
+                               const Real<T>* rcp, SampleTraits<T>::Lane* block) {                                    \
+        BODY(src, y0, rows, out, outStride, cx, rcp, block);                                                          \
     }
 MV_HORIZONTAL(uint8_t, Horizontal8x1, HorizontalBlock8<1>)
 MV_HORIZONTAL(uint8_t, Horizontal8x3, HorizontalBlock8<3>)

@@ -152,10 +152,17 @@ Raster NearestNeighbour(const Raster& src, int width, int height) {
 Raster FastLinear(const Raster& src, int width, int height) {
     Raster dst(width, height, src.Format(), src.Where());
     switch (src.Format()) {
-        case PixelFormat::ie8g: FastLinearSamples<uint8_t>(src, dst, 1); break;
-        case PixelFormat::ie24RGB: FastLinearSamples<uint8_t>(src, dst, 3); break;
-        case PixelFormat::ie16g: FastLinearSamples<uint16_t>(src, dst, 1); break;
-        default: throw ImageError("Fast linear resampling needs a grey or 24-bit image");
+        case PixelFormat::ie8g:
+            FastLinearSamples<uint8_t>(src, dst, 1);
+            break;
+        case PixelFormat::ie24RGB:
+            FastLinearSamples<uint8_t>(src, dst, 3);
+            break;
+        case PixelFormat::ie16g:
+            FastLinearSamples<uint16_t>(src, dst, 1);
+            break;
+        default:
+            throw ImageError("Fast linear resampling needs a grey or 24-bit image");
     }
     return dst;
 }
@@ -175,8 +182,7 @@ Raster Project(const Raster& src, int width, int height, bool blackOnWhite) {
     // Destination k covers source c(k-1)..c(k), c(k) = Trunc(k * S / D); 0 covers 0 only.
     auto covered = [](int S, int D) {
         std::vector<int> edge(D);
-        for (int k = 0; k < D; ++k)
-            edge[k] = std::min(static_cast<int>(Trunc(static_cast<double>(k) * S / D)), S - 1);
+        for (int k = 0; k < D; ++k) edge[k] = std::min(static_cast<int>(Trunc(static_cast<double>(k) * S / D)), S - 1);
         return edge;
     };
     const std::vector<int> cx = covered(SW, width), cy = covered(SH, height);

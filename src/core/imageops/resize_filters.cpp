@@ -21,8 +21,10 @@ double FilterKernel(TResampleFilter f, double x) {
     const double t = std::fabs(x);
     switch (f) {
         case TResampleFilter::rfTriangle:
-        case TResampleFilter::rfLinear: return t < 1 ? 1 - t : 0;
-        case TResampleFilter::rfHermite: return t < 1 ? (2 * t - 3) * t * t + 1 : 0;
+        case TResampleFilter::rfLinear:
+            return t < 1 ? 1 - t : 0;
+        case TResampleFilter::rfHermite:
+            return t < 1 ? (2 * t - 3) * t * t + 1 : 0;
         case TResampleFilter::rfBell:
             if (t < 0.5) return 0.75 - t * t;
             if (t < 1.5) return 0.5 * (t - 1.5) * (t - 1.5);
@@ -31,23 +33,30 @@ double FilterKernel(TResampleFilter f, double x) {
             if (t < 1) return 0.5 * t * t * t - t * t + 2.0 / 3.0;
             if (t < 2) return (2 - t) * (2 - t) * (2 - t) / 6;
             return 0;
-        case TResampleFilter::rfLanczos3: return t < 3 ? Sinc(t) * Sinc(t / 3) : 0;
+        case TResampleFilter::rfLanczos3:
+            return t < 3 ? Sinc(t) * Sinc(t / 3) : 0;
         case TResampleFilter::rfMitchell:
             if (t < 1) return (7 * t * t * t - 12 * t * t + 16.0 / 3.0) / 6;
             if (t < 2) return (-(7.0 / 3.0) * t * t * t + 12 * t * t - 20 * t + 32.0 / 3.0) / 6;
             return 0;
-        case TResampleFilter::rfNearest: return (x > -0.5 && x <= 0.5) ? 1 : 0;
-        default: return 0;
+        case TResampleFilter::rfNearest:
+            return (x > -0.5 && x <= 0.5) ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
 double FilterSupport(TResampleFilter f) {
     switch (f) {
-        case TResampleFilter::rfBell: return 1.5;
+        case TResampleFilter::rfBell:
+            return 1.5;
         case TResampleFilter::rfBSpline:
-        case TResampleFilter::rfMitchell: return 2;
-        case TResampleFilter::rfLanczos3: return 3;
-        default: return 1;
+        case TResampleFilter::rfMitchell:
+            return 2;
+        case TResampleFilter::rfLanczos3:
+            return 3;
+        default:
+            return 1;
     }
 }
 

@@ -42,21 +42,31 @@ Target GrowTo(long long W0, long long H0, long long minW, long long minH) {
     return t;
 }
 
-int ToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
+int ToInt(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
 
 // The fixed scale factors; "2x" doubles exactly.
 bool FixedFactor(const std::string& method, int W0, int H0, long long& w, long long& h) {
     // Quotients and products in extended precision, rounded ties to even.
     auto round = [](long double v) { return static_cast<long long>(std::nearbyint(v)); };
     const long double w0 = W0, h0 = H0;
-    if (method == "1/4x") w = round(w0 / 4), h = round(h0 / 4);
-    else if (method == "1/3x") w = round(w0 / 3), h = round(h0 / 3);
-    else if (method == "1/2x") w = round(w0 / 2), h = round(h0 / 2);
-    else if (method == "2/3x") w = round(w0 * (2.0L / 3.0L)), h = round(h0 * (2.0L / 3.0L));
-    else if (method == "3/4x") w = round(w0 * 0.75L), h = round(h0 * 0.75L);
-    else if (method == "1 1/2x") w = round(w0 * 1.5L), h = round(h0 * 1.5L);
-    else if (method == "2x") w = 2LL * W0, h = 2LL * H0;
-    else return false;
+    if (method == "1/4x")
+        w = round(w0 / 4), h = round(h0 / 4);
+    else if (method == "1/3x")
+        w = round(w0 / 3), h = round(h0 / 3);
+    else if (method == "1/2x")
+        w = round(w0 / 2), h = round(h0 / 2);
+    else if (method == "2/3x")
+        w = round(w0 * (2.0L / 3.0L)), h = round(h0 * (2.0L / 3.0L));
+    else if (method == "3/4x")
+        w = round(w0 * 0.75L), h = round(h0 * 0.75L);
+    else if (method == "1 1/2x")
+        w = round(w0 * 1.5L), h = round(h0 * 1.5L);
+    else if (method == "2x")
+        w = 2LL * W0, h = 2LL * H0;
+    else
+        return false;
     return true;
 }
 
@@ -125,8 +135,7 @@ void Crop(Raster& raster, int x, int y, int width, int height) {
             }
     } else {
         const size_t bpp = RowBytesFor(raster.Format(), 1);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(out.Row(r), raster.Row(static_cast<int>(y1) + r) + x1 * bpp, w * bpp);
+        for (int r = 0; r < h; ++r) std::memcpy(out.Row(r), raster.Row(static_cast<int>(y1) + r) + x1 * bpp, w * bpp);
     }
     if (raster.HasAlpha()) {
         out.CreateAlpha(0);

@@ -12,7 +12,9 @@ class Settings;
 // (the "By Frame" canvas). Raises ConversionError / ImageError on failure.
 void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& settings);
 
-// Keeps the rectangle (x, y, width, height), clipped to the raster.
+// Keeps the rectangle (x, y, width, height), clipped to the raster, alpha
+// alongside. Does nothing when the clipped rectangle is empty or is the
+// whole raster.
 void Crop(Raster& raster, int x, int y, int width, int height);
 
 }  // namespace mirovane

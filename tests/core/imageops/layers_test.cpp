@@ -132,8 +132,8 @@ TEST(LayersMergeAll, LayersInOtherFormatsAreDrawnAsColour) {
 }
 
 TEST(SetLayerRotate, NormalisesTheAngle) {
-    const std::pair<double, double> cases[] = {{720, 0},   {405, 45},  {-450, -90}, {360, 0}, {-360, 0},
-                                               {370, 10},  {90, 90},   {-300, -300}, {1085, 5}};
+    const std::pair<double, double> cases[] = {{720, 0},  {405, 45}, {-450, -90},  {360, 0}, {-360, 0},
+                                               {370, 10}, {90, 90},  {-300, -300}, {1085, 5}};
     for (auto [given, stored] : cases) {
         Layer layer;
         SetLayerRotate(layer, given);
@@ -153,7 +153,7 @@ TEST(LayersMergeAll, RotatedLayerIsCutAtTheUnrotatedRectangle) {
     EXPECT_EQ(r.Height(), 100);
     EXPECT_EQ(r.PixelRGB(50, 50), drawn);
     EXPECT_EQ(r.PixelRGB(50, 1), drawn);  // a turned corner reaches the edge
-    EXPECT_EQ(r.PixelRGB(0, 0), ground);        // outside the turned square: transparent
+    EXPECT_EQ(r.PixelRGB(0, 0), ground);  // outside the turned square: transparent
     EXPECT_EQ(r.PixelRGB(99, 99), ground);
 }
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "core/imageops/geometry_fixtures.h"
 #include "core/imagelist/image_list.h"
+#include "core/imageops/geometry_fixtures.h"
 
 namespace mirovane {
 namespace {
@@ -26,17 +26,53 @@ struct Case {
 
 const Case kCases[] = {
     // Clockwise: source (x, y) goes to (H - 1 - y, x), so the top-left ends top-right.
-    {"Rotate 90\u00ba Clockwise", true, [](int x, int y, int, int H) { return std::pair{y, H - 1 - x}; }, 1},
+    {"Rotate 90\u00ba Clockwise", true,
+     [](int x, int y, int, int H) {
+         return std::pair{y, H - 1 - x};
+     },
+     1},
     // Counter-clockwise: source (x, y) goes to (y, W - 1 - x), the top-left ends bottom-left.
-    {"Rotate 90\u00ba Counter-Clockwise", true, [](int x, int y, int W, int) { return std::pair{W - 1 - y, x}; }, 1},
-    {"Rotate 180\u00ba", false, [](int x, int y, int W, int H) { return std::pair{W - 1 - x, H - 1 - y}; }, 1},
-    {"Flip Left", false, [](int x, int y, int W, int) { return std::pair{W - 1 - x, y}; }, 1},
-    {"Flip Down", false, [](int x, int y, int, int H) { return std::pair{x, H - 1 - y}; }, 1},
-    {"As Is", false, [](int x, int y, int, int) { return std::pair{x, y}; }, 6},
-    {"EXIF", false, [](int x, int y, int, int) { return std::pair{x, y}; }, 1},
+    {"Rotate 90\u00ba Counter-Clockwise", true,
+     [](int x, int y, int W, int) {
+         return std::pair{W - 1 - y, x};
+     },
+     1},
+    {"Rotate 180\u00ba", false,
+     [](int x, int y, int W, int H) {
+         return std::pair{W - 1 - x, H - 1 - y};
+     },
+     1},
+    {"Flip Left", false,
+     [](int x, int y, int W, int) {
+         return std::pair{W - 1 - x, y};
+     },
+     1},
+    {"Flip Down", false,
+     [](int x, int y, int, int H) {
+         return std::pair{x, H - 1 - y};
+     },
+     1},
+    {"As Is", false,
+     [](int x, int y, int, int) {
+         return std::pair{x, y};
+     },
+     6},
+    {"EXIF", false,
+     [](int x, int y, int, int) {
+         return std::pair{x, y};
+     },
+     1},
     // The degree sign U+00B0 is not the mark the texts use.
-    {"Rotate 90\u00b0 Clockwise", false, [](int x, int y, int, int) { return std::pair{x, y}; }, 1},
-    {"rotate 180\u00ba", false, [](int x, int y, int, int) { return std::pair{x, y}; }, 1},
+    {"Rotate 90\u00b0 Clockwise", false,
+     [](int x, int y, int, int) {
+         return std::pair{x, y};
+     },
+     1},
+    {"rotate 180\u00ba", false,
+     [](int x, int y, int, int) {
+         return std::pair{x, y};
+     },
+     1},
 };
 
 TEST(ApplyOrientation, PixelPositionsAlphaAndTag) {

@@ -22,20 +22,32 @@ using testing::SolidImage;
 using F = TResampleFilter;
 using PF = PixelFormat;
 
-const F kTableFilters[] = {F::rfTriangle,  F::rfHermite, F::rfBell,    F::rfBSpline,
-                           F::rfLanczos3,  F::rfMitchell, F::rfNearest, F::rfLinear};
-const F kAllFilters[] = {F::rfNone,    F::rfTriangle, F::rfHermite,    F::rfBell,     F::rfBSpline,
-                         F::rfLanczos3, F::rfMitchell, F::rfNearest,    F::rfLinear,   F::rfFastLinear,
+const F kTableFilters[] = {F::rfTriangle, F::rfHermite,  F::rfBell,    F::rfBSpline,
+                           F::rfLanczos3, F::rfMitchell, F::rfNearest, F::rfLinear};
+const F kAllFilters[] = {F::rfNone,     F::rfTriangle, F::rfHermite,   F::rfBell,     F::rfBSpline,
+                         F::rfLanczos3, F::rfMitchell, F::rfNearest,   F::rfLinear,   F::rfFastLinear,
                          F::rfBilinear, F::rfBicubic,  F::rfProjectBW, F::rfProjectWB};
 
 TEST(FilterFromText, NamesAndFallback) {
     const std::pair<const char*, F> cases[] = {
-        {"None", F::rfNone},           {"Lanczos3", F::rfLanczos3},   {"Bell", F::rfBell},
-        {"Triangle", F::rfTriangle},   {"Hermite", F::rfHermite},     {"BSpline", F::rfBSpline},
-        {"Mitchell", F::rfMitchell},   {"Nearest", F::rfNearest},     {"BiLinear", F::rfBilinear},
-        {"Bilinear", F::rfBilinear},   {"Bicubic", F::rfBicubic},     {"Linear", F::rfLinear},
-        {"FastLinear", F::rfFastLinear}, {"ProjectWB", F::rfProjectWB}, {"ProjectBW", F::rfProjectBW},
-        {"lanczos3", F::rfLanczos3},   {"bicubic", F::rfLanczos3},    {"", F::rfLanczos3},
+        {"None", F::rfNone},
+        {"Lanczos3", F::rfLanczos3},
+        {"Bell", F::rfBell},
+        {"Triangle", F::rfTriangle},
+        {"Hermite", F::rfHermite},
+        {"BSpline", F::rfBSpline},
+        {"Mitchell", F::rfMitchell},
+        {"Nearest", F::rfNearest},
+        {"BiLinear", F::rfBilinear},
+        {"Bilinear", F::rfBilinear},
+        {"Bicubic", F::rfBicubic},
+        {"Linear", F::rfLinear},
+        {"FastLinear", F::rfFastLinear},
+        {"ProjectWB", F::rfProjectWB},
+        {"ProjectBW", F::rfProjectBW},
+        {"lanczos3", F::rfLanczos3},
+        {"bicubic", F::rfLanczos3},
+        {"", F::rfLanczos3},
         {"BILINEAR", F::rfLanczos3},
     };
     for (const auto& [text, filter] : cases) EXPECT_EQ(FilterFromText(text), filter) << text;
@@ -46,12 +58,23 @@ TEST(FilterKernel, ValuesAtKnownPoints) {
         F filter;
         double x, k;
     } cases[] = {
-        {F::rfTriangle, 0.25, 0.75},         {F::rfLinear, -0.25, 0.75},       {F::rfHermite, 0.5, 0.5},
-        {F::rfBell, 0, 0.75},                {F::rfBell, 1, 0.125},            {F::rfBell, 1.5, 0},
-        {F::rfBSpline, 0, 2.0 / 3},          {F::rfBSpline, 1, 1.0 / 6},       {F::rfMitchell, 0, 16.0 / 18},
-        {F::rfMitchell, 1, 1.0 / 18},        {F::rfMitchell, 2, 0},            {F::rfLanczos3, 0, 1},
-        {F::rfLanczos3, 1, 0},               {F::rfLanczos3, 3, 0},            {F::rfNearest, 0.5, 1},
-        {F::rfNearest, -0.5, 0},             {F::rfLanczos3, 0.5, 0.6079271018540267},
+        {F::rfTriangle, 0.25, 0.75},
+        {F::rfLinear, -0.25, 0.75},
+        {F::rfHermite, 0.5, 0.5},
+        {F::rfBell, 0, 0.75},
+        {F::rfBell, 1, 0.125},
+        {F::rfBell, 1.5, 0},
+        {F::rfBSpline, 0, 2.0 / 3},
+        {F::rfBSpline, 1, 1.0 / 6},
+        {F::rfMitchell, 0, 16.0 / 18},
+        {F::rfMitchell, 1, 1.0 / 18},
+        {F::rfMitchell, 2, 0},
+        {F::rfLanczos3, 0, 1},
+        {F::rfLanczos3, 1, 0},
+        {F::rfLanczos3, 3, 0},
+        {F::rfNearest, 0.5, 1},
+        {F::rfNearest, -0.5, 0},
+        {F::rfLanczos3, 0.5, 0.6079271018540267},
     };
     for (const auto& c : cases) EXPECT_NEAR(FilterKernel(c.filter, c.x), c.k, 1e-9) << int(c.filter) << " " << c.x;
 }
@@ -63,16 +86,16 @@ TEST(Resample, SettlesTheSize) {
         bool keep;
         int w, h;
     } cases[] = {
-        {12, 7, 4, 2, true, 3, 2},        // fitted into the box
+        {12, 7, 4, 2, true, 3, 2},  // fitted into the box
         {400, 200, -1, 100, false, 200, 100},
-        {400, 200, 0, 100, false, 400, 100},   // 0 keeps that side
+        {400, 200, 0, 100, false, 400, 100},  // 0 keeps that side
         {400, 200, 100, 0, false, 100, 200},
         {400, 200, 100, -1, false, 100, 50},
-        {400, 200, -30, 50, false, 30, 50},    // other negatives by magnitude
-        {400, 200, -5, -7, false, 5, 7},       // both negative: magnitudes
-        {400, 200, 0, 100, true, 400, 100},    // a side below 1 ignores the ratio
+        {400, 200, -30, 50, false, 30, 50},  // other negatives by magnitude
+        {400, 200, -5, -7, false, 5, 7},     // both negative: magnitudes
+        {400, 200, 0, 100, true, 400, 100},  // a side below 1 ignores the ratio
         {100, 1, 50, 1, false, 50, 1},
-        {1000, 10, 20, 20, true, 20, 1},       // at least 1
+        {1000, 10, 20, 20, true, 20, 1},  // at least 1
         {100, 50, 33, 17, true, 33, 17},
     };
     for (const auto& c : cases) {
@@ -230,8 +253,7 @@ TEST(Resample, FilteredResamplerMatchesPlainReference) {
                 const Raster slow = ReferenceResample(src, c.dw, c.dh, f, format == PF::ie8g ? 1 : 3);
                 ExpectSamePixels(fast, slow,
                                  "filter " + std::to_string(int(f)) + " " + std::to_string(c.sw) + "x" +
-                                     std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" +
-                                     std::to_string(c.dh));
+                                     std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" + std::to_string(c.dh));
             }
 }
 

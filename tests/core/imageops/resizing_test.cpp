@@ -65,7 +65,7 @@ TEST(ApplyResizing, ResultingSizes) {
         {{"Upsize By Pixels", "1000", "0", true}, 400, 300, 1000, 750},
         {{"Upsize By Pixels", "1000", "0", true, true}, 400, 300, 1000, 750},
         {{"Upsize By Pixels", "100", "100", true}, 400, 300, 400, 300},  // never shrunk
-        {{"Upsize By Pixels", "100", "100"}, 400, 300, 100, 100},       // without ratio: exact
+        {{"Upsize By Pixels", "100", "100"}, 400, 300, 100, 100},        // without ratio: exact
         {{"By Percentage", "0", "0", false, false, "33"}, 100, 100, 33, 33},
         {{"By Percentage", "0", "0", false, false, "0"}, 100, 100, 100, 100},
         {{"By Percentage", "0", "0", false, false, "50"}, 101, 51, 50, 25},
@@ -131,8 +131,8 @@ TEST(ApplyResizing, FramesTheImage) {
         {800, 600, "1000", "1000", 1000, 1000, 100, 200, 800, 600},  // unscaled, centred
         {2000, 1000, "1000", "1000", 1000, 1000, 0, 250, 1000, 500},
         {1000, 2000, "1000", "1000", 1000, 1000, 250, 0, 500, 1000},
-        {80, 60, "0", "100", 80, 100, 0, 20, 80, 60},          // 0 takes the image's side
-        {80, 60, "-100", "-100", 100, 100, 10, 20, 80, 60},    // a negative frame counts by its size
+        {80, 60, "0", "100", 80, 100, 0, 20, 80, 60},        // 0 takes the image's side
+        {80, 60, "-100", "-100", 100, 100, 10, 20, 80, 60},  // a negative frame counts by its size
     };
     for (const auto& c : cases) {
         WorkImage image;
@@ -167,7 +167,8 @@ TEST(ApplyResizing, FramesTheImage) {
 }
 
 TEST(ApplyResizing, FrameCanvasInTheChosenStorage) {
-    for (const auto& [usage, where] : {std::pair{"On Disk", Location::ieFile}, std::pair{"In Memory", Location::ieMemory}}) {
+    for (const auto& [usage, where] :
+         {std::pair{"On Disk", Location::ieFile}, std::pair{"In Memory", Location::ieMemory}}) {
         WorkImage image = Image(40, 30);
         WorkImage borderpic;
         Settings s = Make({"By Frame", "60", "60"});
@@ -225,7 +226,9 @@ TEST(ApplyResizing, SamplingMethodChoosesTheFilter) {
     struct Case {
         std::string sampling;
         PixelFormat format;
-    } cases[] = {{"None", PixelFormat::ie8p}, {"BiLinear", PixelFormat::ie24RGB}, {"Nonsense", PixelFormat::ie24RGB},
+    } cases[] = {{"None", PixelFormat::ie8p},
+                 {"BiLinear", PixelFormat::ie24RGB},
+                 {"Nonsense", PixelFormat::ie24RGB},
                  {"ProjectBW", PixelFormat::ie1g}};
     for (const auto& c : cases) {
         WorkImage image;
