@@ -268,6 +268,26 @@ TEST(HistAutoEqualize, SettlesSpreadLevelsByTheNeighbourhood) {
     EXPECT_TRUE(SamePixels(uniform, Solid(6, 3, {100, 100, 100})));
 }
 
+TEST(HistAutoEqualize, PixelsUnlikeTheirNeighbourhoodTakeTheNearEndOfTheirRange) {
+    // One dark pixel beside bright ones: level 0 spans [0, 63]; its
+    // neighbourhood is brighter (85), so it takes right[0]. The mirror image:
+    // level 255 spans [191, 255], its neighbourhood is darker (170), so it
+    // takes left[255].
+    const struct {
+        uint8_t in[4];
+        uint8_t out[4];
+    } cases[] = {
+        {{0, 255, 255, 255}, {63, 170, 255, 255}},
+        {{255, 0, 0, 0}, {191, 85, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Raster r(4, 1, PixelFormat::ie24RGB);
+        for (int x = 0; x < 4; ++x) r.SetPixelRGB(x, 0, {c.in[x], c.in[x], c.in[x]});
+        HistAutoEqualize(r);
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(r.PixelRGB(x, 0).g, c.out[x]) << int(c.in[0]) << " at " << x;
+    }
+}
+
 TEST(HistAutoEqualize, MapsLevelsThatFitOneSlotThroughTheTable) {
     // Every grey level once: level i covers [i - 1, i], so a pixel is settled
     // by its neighbourhood, except level 0, whose range is the single level 0.
