@@ -111,9 +111,15 @@ TEST_F(RunFixture, LoadErrorsAreLoggedAndMissingFilesAreNot) {
     AddBroken("bad.jpg");
     AddRow("gone.jpg");
     AddImage("ok.png");
+    // A JPEG named like a PNG is loaded by its content on the second try.
+    testing::WriteImage(tmp.Path("disguised.jpg"), 8, 6);
+    std::filesystem::rename(tmp.Path("disguised.jpg"), tmp.Path("disguised.png"));
+    AddRow("disguised.png");
     settings.SetSettingChecked("showprocessedimageafterprocessing", true);
     runner.StartBatch();
-    EXPECT_EQ(written, (Strings{"Error Loading Image", "Loading ok.png", "Saving ok.png"}));
+    EXPECT_EQ(written, (Strings{"Error Loading Image", "Loading ok.png", "Saving ok.png", "Loading disguised.png",
+                                "Saving disguised.png"}));
+    EXPECT_EQ(DetectFormat(OutDir() + "disguised.png"), FileFormat::PNG);
 }
 
 TEST_F(RunFixture, ARunWithNothingLoadableCountsZeroAfterAGoodRun) {
