@@ -191,6 +191,20 @@ TEST_F(Cli, ProfilesAndTheStoredSettingsFeedTheRun) {
     EXPECT_EQ(r.Lines().back(), tmp.Path("in/a.png") + " -> " + Out() + "/stored/a.png");
 }
 
+TEST_F(Cli, ExifOrientationTurnsJpegsOnlyWhenAsked) {
+    testing::WriteJpegWithOrientation(tmp.Path("turn/t.jpg"), 16, 12, 6);
+    for (bool useExif : {false, true}) {
+        Strings args = {"-o", Out(), tmp.Path("turn/t.jpg")};
+        if (useExif) args.insert(args.begin(), "--exif-orientation");
+        const Result r = tool.Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        WorkImage out;
+        LoadImage(Out() + "/t.jpg", out);
+        EXPECT_EQ(out.Width(), useExif ? 12 : 16);
+        EXPECT_EQ(out.Height(), useExif ? 16 : 12);
+    }
+}
+
 TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     constexpr int kImages = 40;
     for (int i = 0; i < kImages; ++i) WriteImage(tmp.Path("many/" + std::to_string(100 + i) + ".png"), 900, 700);
