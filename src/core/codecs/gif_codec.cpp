@@ -132,34 +132,42 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         Raster bw = raster;
         if (bw.Format() != PixelFormat::ie1g) DitherToBlackAndWhite(bw);
         pi = PaletteFor(bw, 2);
-    } else if (raster.Format() == PixelFormat::ie8p) {
-        pi = PaletteFor(raster, 1 << bits);
-        if (params.gifTransparent) {
-            const TColor c = params.gifTransparentColor;
-            for (size_t i = 0; i < pi.palette.size(); ++i)
-                if (pi.palette[i] == RGB{ColorRed(c), ColorGreen(c), ColorBlue(c)}) {
-                    transparentIndex = static_cast<int>(i);
-                    break;
-                }
-        }
     } else {
         const int colors = 1 << bits;
-        if (raster.HasAlpha()) {
+        const bool transparentPixels = !raster.AlphaFullyOpaque();
+        // A palette image keeps its own palette and indices while they fit,
+        // with one more entry for its transparent pixels when it has any.
+        const size_t room = static_cast<size_t>(transparentPixels ? colors - 1 : colors);
+        if (raster.Format() == PixelFormat::ie8p && !raster.palette.empty() && raster.palette.size() <= room) {
+            pi = PaletteFor(raster, colors);
+            if (transparentPixels) {
+                transparentIndex = static_cast<int>(pi.palette.size());
+                pi.palette.push_back(RGB{});
+            } else if (params.gifTransparent) {
+                const TColor c = params.gifTransparentColor;
+                for (size_t i = 0; i < pi.palette.size(); ++i)
+                    if (pi.palette[i] == RGB{ColorRed(c), ColorGreen(c), ColorBlue(c)}) {
+                        transparentIndex = static_cast<int>(i);
+                        break;
+                    }
+            }
+        } else if (raster.HasAlpha()) {
             // The last index is kept for the pixels that are not fully opaque.
             Raster scratch;
             const Raster& rgb = InFormat(raster, PixelFormat::ie24RGB, scratch);
             pi = QuantizeColors(rgb, colors - 1);
             transparentIndex = colors - 1;
             if (pi.palette.size() < static_cast<size_t>(colors)) pi.palette.resize(static_cast<size_t>(colors));
+        } else {
+            pi = PaletteFor(raster, colors);
+        }
+        if (raster.HasAlpha() && transparentIndex >= 0)
             for (int y = 0; y < h; ++y) {
                 const uint8_t* a = raster.AlphaRow(y);
                 for (int x = 0; x < w; ++x)
                     if (a[x] != 255)
                         pi.indices[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(transparentIndex);
             }
-        } else {
-            pi = PaletteFor(raster, colors);
-        }
     }
     // giflib wants a colour table of a power-of-two size.
     int tableBits = 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -50,6 +51,25 @@ FileFormat ReadFormat(const std::string& path, FileFormat format) {
     if (format == FileFormat::Unknown) format = DetectFormat(path);
     if (format == FileFormat::Unknown) throw ImageError(path + ": not an image format this program reads");
     return format;
+}
+
+// The umask new files get, read without changing it (umask() itself would
+// open a window in which other threads create files with the wrong mode).
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            unsigned value = 0;
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &value) == 1;
+            std::fclose(f);
+            if (found) return static_cast<mode_t>(value);
+        }
+        const mode_t m = umask(022);
+        umask(m);
+        return m;
+    }();
+    return mask;
 }
 
 void RequireRegularFile(const std::string& path) {
@@ -177,9 +197,7 @@ void SaveImage(const std::string& path, const WorkImage& image, FileFormat forma
     std::string temp = (folder / tempName).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) throw ImageError(path + ": cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0666 & ~ProcessUmask());
     close(fd);
     try {
         codec.save(temp, image.raster(), image.params);

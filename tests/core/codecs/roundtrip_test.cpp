@@ -277,7 +277,11 @@ TEST(Gif, AlphaBecomesTheTransparentIndex) {
     r.AlphaRow(4)[1] = 254;  // anything not fully opaque is transparent
     r.SetAlphaFullyOpaque(false);
     Save(tmp.File("t.gif"), r);
-    const WorkImage back = Load(tmp.File("t.gif"));
+    const WorkImage first = Load(tmp.File("t.gif"));
+    // Saved again as it was loaded (a palette image with alpha), the
+    // transparency must survive too.
+    Save(tmp.File("again.gif"), first.raster());
+    const WorkImage back = Load(tmp.File("again.gif"));
     ASSERT_TRUE(back.raster().HasAlpha());
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 12; ++x) {
