@@ -74,6 +74,19 @@ MV_INLINE int32_t Settle(typename SampleTraits<T>::Sum sum, Real<T> reciprocal) 
 // 12 rows of 4.
 constexpr int kLanes = 48;
 
+// Lays `rows` source rows from y0 out so that source column j of all of them
+// is the run of lanes block[j * kLanes ...]: lane r * C + c is channel c of
+// row r. Lanes of missing rows are zero.
+template <typename T, int C, typename Lane>
+MV_INLINE void TransposeRows(const Raster& src, int y0, int rows, Lane* block) {
+    const int S = src.Width();
+    for (int r = 0; r < kLanes / C; ++r) {
+        const T* s = r < rows ? reinterpret_cast<const T*>(src.Row(y0 + r)) : nullptr;
+        for (int j = 0; j < S; ++j)
+            for (int c = 0; c < C; ++c) block[j * kLanes + r * C + c] = s ? static_cast<Lane>(s[j * C + c]) : Lane{};
+    }
+}
+
 // Horizontal pass of `rows` (at most kLanes / C) source rows from y0 into
 // `out`: the rows are first transposed so that one source column of all of
 // them is a contiguous run of lanes, then every destination pixel is one
@@ -83,18 +96,8 @@ MV_INLINE void HorizontalBlock(const Raster& src, int y0, int rows, T* out, size
                                const Real<T>* rcp, typename SampleTraits<T>::Lane* block) {
     using Lane = typename SampleTraits<T>::Lane;
     using Sum = typename SampleTraits<T>::Sum;
-    constexpr int B = kLanes / C;
-    const int S = cx.srcLength, D = cx.dstLength;
-    for (int r = 0; r < B; ++r) {
-        if (r < rows) {
-            const T* s = reinterpret_cast<const T*>(src.Row(y0 + r));
-            for (int j = 0; j < S; ++j)
-                for (int c = 0; c < C; ++c) block[j * kLanes + r * C + c] = static_cast<Lane>(s[j * C + c]);
-        } else {
-            for (int j = 0; j < S; ++j)
-                for (int c = 0; c < C; ++c) block[j * kLanes + r * C + c] = 0;
-        }
-    }
+    const int D = cx.dstLength;
+    TransposeRows<T, C>(src, y0, rows, block);
     const int* start = cx.start.data();
     const int* index = cx.index.data();
     const int16_t* weight = cx.weight.data();
@@ -125,19 +128,9 @@ typedef int32_t Vec8i __attribute__((vector_size(32)));
 template <int C>
 MV_INLINE void HorizontalBlock8(const Raster& src, int y0, int rows, uint8_t* out, size_t outStride,
                                 const Contributors& cx, const float* rcp, float* block) {
-    constexpr int B = kLanes / C;
     constexpr int V = kLanes / 8;
-    const int S = cx.srcLength, D = cx.dstLength;
-    for (int r = 0; r < B; ++r) {
-        if (r < rows) {
-            const uint8_t* s = src.Row(y0 + r);
-            for (int j = 0; j < S; ++j)
-                for (int c = 0; c < C; ++c) block[j * kLanes + r * C + c] = s[j * C + c];
-        } else {
-            for (int j = 0; j < S; ++j)
-                for (int c = 0; c < C; ++c) block[j * kLanes + r * C + c] = 0;
-        }
-    }
+    const int D = cx.dstLength;
+    TransposeRows<uint8_t, C>(src, y0, rows, block);
     const int* start = cx.start.data();
     const int* index = cx.index.data();
     const int16_t* weight = cx.weight.data();
