@@ -203,6 +203,10 @@ void LayersMergeAll(WorkImage& holder) {
         right = std::max<long long>(right, static_cast<long long>(l.posX) + l.bitmap.Width());
         bottom = std::max<long long>(bottom, static_cast<long long>(l.posY) + l.bitmap.Height());
     }
+    if (right <= left || bottom <= top) {  // nothing but empty layers
+        holder.layers.resize(1);
+        return;
+    }
     if (right - left > INT_MAX || bottom - top > INT_MAX)
         throw ImageError("Cannot merge layers: they span too large an area");
     Raster canvas(static_cast<int>(right - left), static_cast<int>(bottom - top), PixelFormat::ie24RGB,

@@ -281,7 +281,7 @@ void Run(const Raster& src, Raster& dst, int channels, const Contributors& cx, c
     const int blockRows = kLanes / channels;
     const auto rcpX = Reciprocals<T>(cx);
     const auto rcpY = Reciprocals<T>(cy);
-    const int chunk = static_cast<int>(std::clamp<long long>(kRowsPerChunk * DH / H, 8, DH));
+    const int chunk = static_cast<int>(std::min<long long>(DH, std::max<long long>(8, kRowsPerChunk * DH / H)));
     const int chunks = (DH + chunk - 1) / chunk;
 
     ParallelFor(

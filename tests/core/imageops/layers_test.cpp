@@ -29,6 +29,14 @@ TEST(LayersMergeAll, SingleLayerIsLeftAlone) {
     EXPECT_TRUE(holder.raster().HasAlpha());
 }
 
+TEST(LayersMergeAll, EmptyHolderIsNotAnError) {
+    WorkImage holder;
+    LayersAdd(holder);
+    EXPECT_NO_THROW(LayersMergeAll(holder));
+    EXPECT_EQ(holder.layers.size(), 1u);
+    EXPECT_TRUE(holder.Empty());
+}
+
 TEST(LayersMergeAll, ResultCoversTheUnionOfTheLayers) {
     struct Case {
         int posX, posY, width, height, left, top;
