@@ -20,6 +20,8 @@ namespace {
 // Moves the plane by (dx, dy), positive = right and down; uncovered values 0.
 void ShiftPlane(Raster& raster, int dx, int dy) {
     const int w = raster.Width(), h = raster.Height();
+    dx = std::clamp(dx, -w, w);
+    dy = std::clamp(dy, -h, h);
     std::vector<uint8_t> moved(static_cast<size_t>(w) * h, 0);
     const int x0 = std::clamp(dx, 0, w), x1 = std::clamp(w + dx, 0, w);
     for (int y = std::clamp(dy, 0, h); y < std::clamp(h + dy, 0, h); ++y)
@@ -40,7 +42,7 @@ void AddSoftShadow(Raster& raster, double radius, int offsetX, int offsetY, bool
             2.0 * std::max(std::abs(double(offsetX)), std::abs(double(offsetY))) + std::trunc(5 * radius);
         if (!(reach <= INT_MAX - std::max(raster.Width(), raster.Height())))
             throw ImageError("Shadow would make the image too large");
-        const int g = std::max(static_cast<int>(reach), 1);
+        const int g = static_cast<int>(std::max(reach, 1.0));
         const int w = raster.Width() + g, h = raster.Height() + g;
         PlaceOnCanvas(raster, w, h, (w - raster.Width()) / 2, (h - raster.Height()) / 2, kBlack, 0);
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "core/common/errors.h"
 #include "core/imageops/effects_fixtures.h"
 
 namespace mirovane {
@@ -104,6 +107,24 @@ TEST(AddSoftShadow, OneBitAndOtherFormatsKeepTheirFormat) {
     EXPECT_EQ(grey.Width(), 36);
     EXPECT_EQ(grey.PixelRGB(30, 18), (RGB{0, 0, 0}));
     EXPECT_GT(grey.AlphaRow(18)[30], 0);
+}
+
+TEST(AddSoftShadow, ExtremeArgumentsGiveAnErrorOrASmallCanvas) {
+    Raster huge = Solid(10, 10, {1, 1, 1});
+    EXPECT_THROW(AddSoftShadow(huge, 1e12, 0, 0, true, kBlack, 50, 128), ImageError);
+    EXPECT_THROW(AddSoftShadow(huge, 1, INT_MAX, 0, true, kBlack, 50, 128), ImageError);
+
+    Raster negative = Solid(10, 10, {1, 1, 1});
+    AddSoftShadow(negative, -1e12, 0, 0, true, kBlack, 50, 128);  // grows by the minimum of 1
+    EXPECT_EQ(negative.Width(), 11);
+
+    // Without growth, an offset past the canvas moves the whole shadow out.
+    Raster far = Solid(10, 10, {1, 1, 1});
+    far.CreateAlpha(255);
+    far.AlphaRow(9)[9] = 0;
+    AddSoftShadow(far, 1, INT_MIN, INT_MAX, false, kBlack, 50, 128);
+    EXPECT_EQ(far.AlphaRow(9)[9], 0);
+    EXPECT_EQ(far.AlphaRow(0)[0], 255);
 }
 
 }  // namespace
