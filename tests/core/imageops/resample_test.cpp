@@ -168,21 +168,30 @@ TEST(Resample, ConstantImageStaysConstant) {
         }
 }
 
-TEST(Resample, ConstantSixteenBitGreyStaysConstant) {
-    for (F f : {F::rfLanczos3, F::rfBicubic, F::rfFastLinear, F::rfMitchell}) {
-        Raster r(15, 9, PF::ie16g);
+// 16-bit samples keep their precision: grey through every kernel route, RGB
+// through the dedicated interpolator.
+TEST(Resample, ConstantSixteenBitImageStaysConstant) {
+    struct Case {
+        PF format;
+        F filter;
+    } cases[] = {{PF::ie16g, F::rfLanczos3}, {PF::ie16g, F::rfBicubic},    {PF::ie16g, F::rfFastLinear},
+                 {PF::ie16g, F::rfMitchell}, {PF::ie48RGB, F::rfBilinear}, {PF::ie48RGB, F::rfBicubic}};
+    for (const auto& c : cases) {
+        const int channels = c.format == PF::ie16g ? 1 : 3;
+        const uint16_t values[3] = {51234, 7, 65535};
+        Raster r(15, 9, c.format);
         for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 15; ++x) {
-                const uint16_t v = 51234;
-                std::memcpy(r.Row(y) + 2 * x, &v, 2);
-            }
-        Resample(r, 4, 20, f, false);
+            for (int x = 0; x < 15; ++x)
+                for (int k = 0; k < channels; ++k) std::memcpy(r.Row(y) + 2 * (x * channels + k), &values[k], 2);
+        Resample(r, 4, 20, c.filter, false);
+        ASSERT_EQ(r.Format(), c.format);
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 4; ++x) {
-                uint16_t v;
-                std::memcpy(&v, r.Row(y) + 2 * x, 2);
-                ASSERT_EQ(v, 51234) << int(f);
-            }
+            for (int x = 0; x < 4; ++x)
+                for (int k = 0; k < channels; ++k) {
+                    uint16_t v;
+                    std::memcpy(&v, r.Row(y) + 2 * (x * channels + k), 2);
+                    ASSERT_EQ(v, values[k]) << int(c.format) << " " << int(c.filter);
+                }
     }
 }
 
