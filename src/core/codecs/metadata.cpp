@@ -73,7 +73,7 @@ void ReadMetadata(const std::string& path, IOParams& params) {
 }
 
 bool CarriesMetadata(FileFormat format) {
-    return format == FileFormat::JPEG || format == FileFormat::PNG;
+    return format == FileFormat::JPEG || format == FileFormat::PNG || format == FileFormat::TIFF;
 }
 
 bool ReadsMetadata(FileFormat format) {

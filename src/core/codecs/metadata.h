@@ -12,9 +12,9 @@ namespace mirovane::codecs {
 // out: the pixels are still worth having.
 void ReadMetadata(const std::string& path, IOParams& params);
 
-// Whether WriteMetadata stores EXIF and IPTC in files of this format. TIFF
-// is read but not written: rewriting a TIFF's directory after the encoder
-// could break the image structure it just wrote.
+// Whether WriteMetadata stores EXIF and IPTC in files of this format (JPEG,
+// PNG, TIFF). exiv2 keeps a TIFF's own image tags (strips, compression,
+// palette) from the file the encoder wrote.
 bool CarriesMetadata(FileFormat format);
 
 // Whether ReadMetadata is worth calling for files of this format.

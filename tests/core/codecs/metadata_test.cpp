@@ -38,7 +38,36 @@ TEST_P(Carriers, ExifOrientationDateThumbnailIptcAndResolutionReadBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Carriers, ::testing::Values("m.jpg", "m.png"));
+INSTANTIATE_TEST_SUITE_P(Formats, Carriers, ::testing::Values("m.jpg", "m.png", "m.tif"));
+
+// The metadata is written into the finished TIFF afterwards; that rewrite
+// must leave the encoder's strips, compression and palette intact.
+TEST(Metadata, TiffPixelsSurviveTheMetadataRewrite) {
+    TempFolder tmp;
+    struct Case {
+        TiffCompression compression;
+        int bits;
+    };
+    for (const Case c : {Case{TiffCompression::LZW, 0}, Case{TiffCompression::G4, 1}, Case{TiffCompression::JPEG, 0},
+                         Case{TiffCompression::PackBits, 4}}) {
+        SCOPED_TRACE(static_cast<int>(c.compression));
+        IOParams plain;
+        plain.tiffCompression = c.compression;
+        plain.bitsPerSample = c.bits ? c.bits : 8;
+        plain.samplesPerPixel = c.bits ? 1 : 3;
+        IOParams rich = WithMetadata();
+        rich.tiffCompression = plain.tiffCompression;
+        rich.bitsPerSample = plain.bitsPerSample;
+        rich.samplesPerPixel = plain.samplesPerPixel;
+        const Raster picture = FewColours(120, 80, 12);
+        Save(tmp.File("plain.tif"), picture, plain);
+        Save(tmp.File("rich.tif"), picture, rich);
+        const WorkImage a = Load(tmp.File("plain.tif")), b = Load(tmp.File("rich.tif"));
+        EXPECT_EQ(b.params.exif.orientation, 6);
+        EXPECT_EQ(b.params.tiffCompression, c.compression);
+        ExpectSamePixels(a.raster(), b.raster());
+    }
+}
 
 TEST(Metadata, ABlobIsCarriedAndItsOrientationReplaced) {
     TempFolder tmp;
