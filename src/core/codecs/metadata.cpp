@@ -24,6 +24,31 @@ Exiv2::Image::AutoPtr Open(const std::string& path) {
     return image;
 }
 
+// In a TIFF file the main directory describes the pixels themselves; those
+// tags are not EXIF data the picture carries.
+Exiv2::ExifData WithoutTiffStructure(const Exiv2::ExifData& exif) {
+    static const char* const kStructure[] = {"Exif.Image.NewSubfileType",   "Exif.Image.ImageWidth",
+                                             "Exif.Image.ImageLength",      "Exif.Image.BitsPerSample",
+                                             "Exif.Image.Compression",      "Exif.Image.PhotometricInterpretation",
+                                             "Exif.Image.FillOrder",        "Exif.Image.StripOffsets",
+                                             "Exif.Image.SamplesPerPixel",  "Exif.Image.RowsPerStrip",
+                                             "Exif.Image.StripByteCounts",  "Exif.Image.XResolution",
+                                             "Exif.Image.YResolution",      "Exif.Image.PlanarConfiguration",
+                                             "Exif.Image.ResolutionUnit",   "Exif.Image.Predictor",
+                                             "Exif.Image.ColorMap",         "Exif.Image.TileWidth",
+                                             "Exif.Image.TileLength",       "Exif.Image.TileOffsets",
+                                             "Exif.Image.TileByteCounts",   "Exif.Image.ExtraSamples",
+                                             "Exif.Image.SampleFormat",     "Exif.Image.JPEGTables",
+                                             "Exif.Image.T4Options",        "Exif.Image.T6Options",
+                                             "Exif.Image.YCbCrSubSampling", "Exif.Image.InterColorProfile"};
+    Exiv2::ExifData out = exif;
+    for (const char* key : kStructure) {
+        auto it = out.findKey(Exiv2::ExifKey(key));
+        if (it != out.end()) out.erase(it);
+    }
+    return out;
+}
+
 void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
     if (exif.empty()) return;
     info.present = true;
@@ -62,7 +87,10 @@ void ReadMetadata(const std::string& path, IOParams& params) {
         Exiv2::Image::AutoPtr image = Open(path);
         image->readMetadata();
         ExifInfo exif;
-        ReadExif(image->exifData(), exif);
+        if (image->imageType() == Exiv2::ImageType::tiff)
+            ReadExif(WithoutTiffStructure(image->exifData()), exif);
+        else
+            ReadExif(image->exifData(), exif);
         std::vector<IptcRecord> iptc;
         ReadIptc(image->iptcData(), iptc);
         params.exif = std::move(exif);

@@ -346,7 +346,6 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(spp));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionTag(compression))) t.Fail("compression not available");
     if (withAlpha) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};

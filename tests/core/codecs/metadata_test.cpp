@@ -88,11 +88,13 @@ TEST(Metadata, ResetExifAndNoIptcLeaveNothingBehind) {
     IOParams params = WithMetadata();
     params.exif = ExifInfo{};
     params.iptc.clear();
-    Save(tmp.File("bare.jpg"), Smooth(16, 16), params);
-    const IOParams back = LoadParameters(tmp.File("bare.jpg"));
-    EXPECT_FALSE(back.exif.present);
-    EXPECT_TRUE(back.exif.thumbnail.empty());
-    EXPECT_TRUE(back.iptc.empty());
+    for (const char* name : {"bare.jpg", "bare.tif", "bare.png"}) {
+        Save(tmp.File(name), Smooth(16, 16), params);
+        const IOParams back = LoadParameters(tmp.File(name));
+        EXPECT_FALSE(back.exif.present) << name;  // a TIFF's own directory is not EXIF data
+        EXPECT_TRUE(back.exif.thumbnail.empty()) << name;
+        EXPECT_TRUE(back.iptc.empty()) << name;
+    }
 }
 
 TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
