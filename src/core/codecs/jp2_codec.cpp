@@ -89,15 +89,17 @@ void HeaderParams(const opj_image_t* image, IOParams& params) {
 // One component's sample at image position (x, y), scaled to 8 bits.
 struct Component {
     const opj_image_comp_t* c;
-    int shift, offset;
+    int shift;
+    int64_t offset;
     explicit Component(const opj_image_comp_t* comp)
-        : c(comp), shift(static_cast<int>(comp->prec) - 8), offset(comp->sgnd ? 1 << (comp->prec - 1) : 0) {}
+        : c(comp), shift(static_cast<int>(comp->prec) - 8), offset(comp->sgnd ? int64_t{1} << (comp->prec - 1) : 0) {}
     int At(int x, int y) const {
         const uint32_t cx = std::min<uint32_t>(static_cast<uint32_t>(x) / c->dx, c->w - 1);
         const uint32_t cy = std::min<uint32_t>(static_cast<uint32_t>(y) / c->dy, c->h - 1);
-        int v = c->data[static_cast<size_t>(cy) * c->w + cx] + offset;
-        v = shift > 0 ? v >> shift : v << -shift;
-        return std::clamp(v, 0, 255);
+        const int64_t v = int64_t{c->data[static_cast<size_t>(cy) * c->w + cx]} + offset;
+        if (shift >= 0) return static_cast<int>(std::clamp<int64_t>(v >> shift, 0, 255));
+        // Fewer than 8 bits: stretch so that the top value is white.
+        return static_cast<int>(std::clamp<int64_t>(v * 255 / ((int64_t{1} << c->prec) - 1), 0, 255));
     }
 };
 

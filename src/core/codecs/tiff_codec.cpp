@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
@@ -33,6 +34,12 @@ int DropWarning(TIFF*, void*, const char*, const char*, va_list) {
 class Tiff {
 public:
     Tiff(const std::string& path, const char* mode) : path_(path) {
+        // A few libtiff paths still report through the process-wide handlers.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] {
+            TIFFSetErrorHandler(nullptr);
+            TIFFSetWarningHandler(nullptr);
+        });
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(opts, KeepError, &error_);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, DropWarning, nullptr);
