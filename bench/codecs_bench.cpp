@@ -1,10 +1,12 @@
 // Load and save of a 24-megapixel JPEG (6000 x 4000), the size of a typical
 // camera file, plus the parameters-only read used for thousands of files.
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
 
 #include <filesystem>
 #include <string>
 
+#include "core/codecs/color_management.h"
 #include "core/codecs/image_io.h"
 
 namespace {
@@ -65,6 +67,37 @@ void BM_LoadParametersJpeg24MP(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadParametersJpeg24MP)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Embedded profiles are applied at load: the common sRGB one and a wide
+// gamut one (Adobe RGB primaries, gamma 2.2).
+std::vector<uint8_t> ProfileBytes(bool wide) {
+    cmsHPROFILE p;
+    cmsToneCurve* curve = nullptr;
+    if (wide) {
+        cmsCIExyY white;
+        cmsWhitePointFromTemp(&white, 6504);
+        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+        curve = cmsBuildGamma(nullptr, 2.2);
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        p = cmsCreateRGBProfile(&white, &primaries, curves);
+    } else {
+        p = cmsCreate_sRGBProfile();
+    }
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    if (curve) cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+void BM_ApplyIccProfile24MP(benchmark::State& state) {
+    const std::vector<uint8_t> profile = ProfileBytes(state.range(0) != 0);
+    Raster raster = Picture().raster();
+    for (auto _ : state) codecs::ApplyIccProfile(raster, profile);
+}
+BENCHMARK(BM_ApplyIccProfile24MP)->Arg(0)->Arg(1)->ArgName("wide")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/common/parallel.h"
 
@@ -35,6 +36,28 @@ cmsHTRANSFORM MakeTransform(cmsHPROFILE in, cmsUInt32Number inType, cmsHPROFILE 
     return cmsCreateTransform(in, inType, out, outType, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
 }
 
+// True when the profile is a matrix-shaper with sRGB's colorants and tone
+// curves: applying it would cost a full pass over the pixels for a change
+// of at most a rounding step. Most camera files carry such a profile.
+bool IsSrgb(cmsHPROFILE p) {
+    if (cmsGetColorSpace(p) != cmsSigRgbData || !cmsIsMatrixShaper(p)) return false;
+    Profile srgb(cmsCreate_sRGBProfile());
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int i = 0; i < 3; ++i) {
+        const auto* a = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, colorants[i]));
+        const auto* b = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.h, colorants[i]));
+        if (!a || !b || std::abs(a->X - b->X) > 0.002 || std::abs(a->Y - b->Y) > 0.002 || std::abs(a->Z - b->Z) > 0.002)
+            return false;
+        const auto* ca = static_cast<const cmsToneCurve*>(cmsReadTag(p, curves[i]));
+        const auto* cb = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.h, curves[i]));
+        if (!ca || !cb) return false;
+        for (float v : {0.02f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+            if (std::abs(cmsEvalToneCurveFloat(ca, v) - cmsEvalToneCurveFloat(cb, v)) > 0.001f) return false;
+    }
+    return true;
+}
+
 void RunRows(cmsHTRANSFORM t, Raster& raster) {
     const int w = raster.Width();
     ParallelFor(raster.Height(), [&](int begin, int end) {
@@ -52,6 +75,7 @@ void ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
     const cmsColorSpaceSignature space = cmsGetColorSpace(in.h);
     const PixelFormat f = raster.Format();
     if (space == cmsSigRgbData) {
+        if (IsSrgb(in.h)) return;
         Profile srgb(cmsCreate_sRGBProfile());
         if (f == PixelFormat::ie8p) {
             cmsHTRANSFORM t = MakeTransform(in.h, TYPE_RGB_8, srgb.h, TYPE_RGB_8);

@@ -68,6 +68,18 @@ TEST(ColourManagement, EmbeddedProfilesAreAppliedOnLoad) {
     }
 }
 
+TEST(ColourManagement, AnSrgbProfileLeavesThePixelsAsStored) {
+    TempFolder tmp;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(srgb, bytes.data(), &size);
+    cmsCloseProfile(srgb);
+    WritePngWithProfile(tmp.File("s.png"), false, bytes);
+    EXPECT_EQ(Load(tmp.File("s.png")).raster().PixelRGB(1, 1), (RGB{128, 128, 128}));
+}
+
 // A JPEG in CMYK (or YCCK) as Adobe applications write it: inverted values,
 // 255 meaning no ink.
 void WriteCmykJpeg(const std::string& path, bool ycck, const uint8_t (&pixels)[3][4]) {
