@@ -161,13 +161,20 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         } else {
             pi = PaletteFor(raster, colors);
         }
-        if (raster.HasAlpha() && transparentIndex >= 0)
+        if (raster.HasAlpha() && transparentIndex >= 0) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* a = raster.AlphaRow(y);
                 for (int x = 0; x < w; ++x)
                     if (a[x] != 255)
                         pi.indices[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(transparentIndex);
             }
+            // The transparent entry shows the chosen transparent colour to
+            // readers that ignore transparency.
+            if (params.gifTransparent) {
+                const TColor c = params.gifTransparentColor;
+                pi.palette[transparentIndex] = {ColorRed(c), ColorGreen(c), ColorBlue(c)};
+            }
+        }
     }
     // giflib wants a colour table of a power-of-two size.
     int tableBits = 1;

@@ -276,8 +276,12 @@ TEST(Gif, AlphaBecomesTheTransparentIndex) {
     r.AlphaRow(2)[5] = 0;
     r.AlphaRow(4)[1] = 254;  // anything not fully opaque is transparent
     r.SetAlphaFullyOpaque(false);
-    Save(tmp.File("t.gif"), r);
+    IOParams params;
+    params.gifTransparent = true;
+    params.gifTransparentColor = kWhite;
+    Save(tmp.File("t.gif"), r, params);
     const WorkImage first = Load(tmp.File("t.gif"));
+    EXPECT_EQ(first.raster().PixelRGB(5, 2), (RGB{255, 255, 255}));  // the transparent entry is the chosen colour
     // Saved again as it was loaded (a palette image with alpha), the
     // transparency must survive too.
     Save(tmp.File("again.gif"), first.raster());
