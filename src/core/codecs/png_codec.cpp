@@ -226,10 +226,12 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
         bool bgr = false, swap16 = false;
 
         if (bits > 0 || raster.Format() == PixelFormat::ie8p) {
-            const int depth = bits == 0 ? 8 : bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8;
+            int depth = bits == 0 ? 8 : bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8;
             const int colors = 1 << depth;
             // With transparency the last entry is kept for the transparent pixels.
             PaletteImage pi = PaletteFor(raster, alpha ? std::max(colors - 1, 1) : colors);
+            // Black and white plus a transparent entry does not fit in one bit.
+            while ((size_t{1} << depth) < pi.palette.size() + (alpha ? 1 : 0) && depth < 8) depth *= 2;
             int transparentIndex = -1;
             if (alpha) {
                 transparentIndex = static_cast<int>(pi.palette.size());

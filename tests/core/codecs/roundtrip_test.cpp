@@ -182,6 +182,24 @@ TEST(Png, PaletteWithTransparencyKeepsItsAlpha) {
         }
 }
 
+TEST(Png, OneBitOutputWithTransparency) {
+    TempFolder tmp;
+    Raster bw(10, 2, PixelFormat::ie1g);
+    bw.Row(0)[0] = 0xF0;
+    bw.CreateAlpha(255);
+    bw.AlphaRow(1)[9] = 0;
+    bw.SetAlphaFullyOpaque(false);
+    IOParams params;
+    params.bitsPerSample = 1, params.samplesPerPixel = 1;
+    Save(tmp.File("bwa.png"), bw, params);
+    const WorkImage back = Load(tmp.File("bwa.png"));
+    ASSERT_TRUE(back.raster().HasAlpha());
+    EXPECT_EQ(back.raster().AlphaRow(1)[9], 0);
+    EXPECT_EQ(back.raster().AlphaRow(1)[8], 255);
+    EXPECT_EQ(back.raster().PixelRGB(3, 0), (RGB{255, 255, 255}));
+    EXPECT_EQ(back.raster().PixelRGB(4, 0), (RGB{0, 0, 0}));
+}
+
 TEST(Png, OneBitImagesStayOneBit) {
     TempFolder tmp;
     Raster bw(19, 5, PixelFormat::ie1g);
