@@ -1,6 +1,9 @@
 // EXIF and IPTC carried through a save, and the thumbnail look-up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/codecs/codec_fixture.h"
 #include "core/common/errors.h"
 
@@ -111,6 +114,28 @@ TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
 
     Save(tmp.File("other.png"), Smooth(50, 20));
     EXPECT_EQ(LoadThumbnail(tmp.File("other.png"), 10, 10).Width(), 50);
+}
+
+// Thumbnails and orientation look-ups run on several threads at once: the
+// codecs and the metadata reader must keep no shared state.
+TEST(Concurrency, LoadsOnSeveralThreadsGiveTheSameResults) {
+    TempFolder tmp;
+    const char* const names[] = {"c.jpg", "c.png", "c.tif", "c.gif", "c.bmp", "c.jp2"};
+    for (const char* name : names) Save(tmp.File(name), FewColours(64, 40, 9), WithMetadata());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                const std::string path = tmp.File(names[(t + round) % 6]);
+                const WorkImage image = Load(path);
+                const IOParams params = LoadParameters(path);
+                const Raster thumb = LoadThumbnail(path, 16, 16);
+                if (image.Width() != 64 || thumb.Empty() || params.fileFormat != image.params.fileFormat) ++failures;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
