@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "core/imagelist/adding.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
+#include "synthetic_photo.h"
 
 namespace mirovane {
 namespace {
@@ -41,25 +40,11 @@ std::string PhotoName(int i) {
     return name;
 }
 
-// Smooth gradients with texture and sensor-like noise, so that the JPEG
-// files have the size and entropy of real photographs.
+// Photograph-like content, so that the JPEG files have the size and entropy
+// of real photographs.
 void WritePhoto(const std::string& path, int width, int height, uint32_t seed) {
     WorkImage image;
-    image.raster() = Raster(width, height, PixelFormat::ie24RGB);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* p = image.raster().Row(y);
-        const double fy = static_cast<double>(y) / height;
-        for (int x = 0; x < width; ++x, p += 3) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28) - 8;
-            const double fx = static_cast<double>(x) / width;
-            auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
-            const double texture = 18 * std::sin(x * 0.07 + 3 * std::sin(y * 0.013));
-            p[2] = clamp(80 + 120 * fx + texture + noise);
-            p[1] = clamp(100 + 80 * std::sin(5 * fy + 2 * fx) + texture + noise);
-            p[0] = clamp(60 + 150 * fy - texture + noise);
-        }
-    }
+    image.raster() = SyntheticPhoto(width, height, seed);
     image.params.jpegQuality = 92;
     SaveImage(path, image, FileFormat::JPEG);
 }

@@ -8,6 +8,7 @@
 
 #include "core/codecs/color_management.h"
 #include "core/codecs/image_io.h"
+#include "synthetic_photo.h"
 
 namespace {
 
@@ -15,19 +16,9 @@ using namespace mirovane;
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-// Smooth ramps with some texture, so that the encoder has realistic work.
 WorkImage Picture() {
     WorkImage image;
-    image.raster() = Raster(kWidth, kHeight, PixelFormat::ie24RGB);
-    Raster& r = image.raster();
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = r.Row(y);
-        for (int x = 0; x < kWidth; ++x) {
-            row[3 * x] = static_cast<uint8_t>((x / 24 + y / 16) & 0xFF);
-            row[3 * x + 1] = static_cast<uint8_t>((y / 16) ^ ((x * 7 + y) & 15));
-            row[3 * x + 2] = static_cast<uint8_t>((x + y) / 40);
-        }
-    }
+    image.raster() = SyntheticPhoto(kWidth, kHeight);
     image.params.jpegQuality = 85;
     image.params.dpiX = image.params.dpiY = 300;
     return image;

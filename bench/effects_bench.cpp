@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 
 #include "core/imageops/canvas.h"
@@ -14,30 +12,13 @@
 #include "core/imageops/filters.h"
 #include "core/imageops/hsv.h"
 #include "core/imageops/shadow.h"
+#include "synthetic_photo.h"
 
 namespace mirovane {
 namespace {
 
-// 4000 x 3000 with gradients and noise, so that table lookups and branches
-// see photograph-like variety.
 const Raster& Photo() {
-    static const Raster photo = [] {
-        const int width = 4000, height = 3000;
-        Raster r(width, height, PixelFormat::ie24RGB);
-        uint32_t seed = 777;
-        for (int y = 0; y < height; ++y) {
-            uint8_t* p = r.Row(y);
-            for (int x = 0; x < width; ++x, p += 3) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(seed >> 27) - 16;
-                const auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
-                p[2] = clamp(40 + 180.0 * x / width + noise);
-                p[1] = clamp(120 + 100 * std::sin(6.0 * y / height + 3.0 * x / width) + noise);
-                p[0] = clamp(30 + 150.0 * y / height + noise);
-            }
-        }
-        return r;
-    }();
+    static const Raster photo = SyntheticPhoto(4000, 3000, 777);
     return photo;
 }
 

@@ -1,7 +1,4 @@
 # libjpeg-turbo is used directly to time the decode the resize is compared with.
-if(NOT TARGET PkgConfig::JPEG)
-  pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
-endif()
 mirovane_benchmark(bench_resample
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/resample_bench.cpp
   LIBS mv_geometry PkgConfig::JPEG)

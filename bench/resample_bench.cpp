@@ -5,40 +5,20 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "core/imageops/resample.h"
+#include "synthetic_photo.h"
 
 namespace mirovane {
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-// Smooth gradients, a sky band, fine texture and sensor-like noise.
 const Raster& Photo() {
-    static const Raster photo = [] {
-        Raster r(kWidth, kHeight, PixelFormat::ie24RGB);
-        uint32_t seed = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            uint8_t* p = r.Row(y);
-            for (int x = 0; x < kWidth; ++x, p += 3) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(seed >> 28) - 8;
-                const double fx = double(x) / kWidth, fy = double(y) / kHeight;
-                auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
-                const double sky = fy < 0.4 ? 1.0 : 0.0;
-                const double texture = 25 * std::sin(x * 0.21) * std::cos(y * 0.17) * (1 - sky);
-                p[2] = clamp(90 + 120 * fx * (1 - sky) + 60 * sky + texture + noise);
-                p[1] = clamp(110 + 90 * std::sin(5 * fy + 2 * fx) * (1 - sky) + 100 * sky + texture + noise);
-                p[0] = clamp(60 + 40 * fy + 170 * sky + noise);
-            }
-        }
-        return r;
-    }();
+    static const Raster photo = SyntheticPhoto(kWidth, kHeight);
     return photo;
 }
 

@@ -12,24 +12,14 @@
 #include "core/imageops/font.h"
 #include "core/imageops/watermark.h"
 #include "core/settings/settings.h"
+#include "synthetic_photo.h"
 
 namespace mirovane {
 namespace {
 
 namespace fs = std::filesystem;
 
-Raster Photo(int w, int h) {
-    Raster r(w, h, PixelFormat::ie24RGB);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = r.Row(y);
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = static_cast<uint8_t>(x);
-            row[3 * x + 1] = static_cast<uint8_t>(y);
-            row[3 * x + 2] = static_cast<uint8_t>(x ^ y);
-        }
-    }
-    return r;
-}
+Raster Photo(int w, int h) { return SyntheticPhoto(w, h); }
 
 void BM_TextCaption(benchmark::State& state) {
     const bool shadow = state.range(0) != 0;
