@@ -1,6 +1,9 @@
 // The rename-only run: each source file is copied, or renamed in place, to
 // its new name in its destination folder, without decoding anything.
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -44,8 +47,15 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// A move never replaces a file already at `to` (it may be another row's
+// source); the row fails instead.
 void MoveFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) throw FileError("Cannot rename \"" + from + "\" to \"" + to + "\"");
+    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace flag.
+        result = Exists(to) ? -1 : std::rename(from.c_str(), to.c_str());
+    }
+    if (result != 0) throw FileError("Cannot rename \"" + from + "\" to \"" + to + "\"");
 }
 
 // Another folder: an existing target is set aside as "temp.del" while the
@@ -56,7 +66,8 @@ void CopyOverExisting(const std::string& source, const std::string& target, cons
         return;
     }
     const std::string setAside = folder + kSetAsideName;
-    MoveFile(target, setAside);
+    if (std::rename(target.c_str(), setAside.c_str()) != 0)
+        throw FileError("Cannot set \"" + target + "\" aside as \"" + setAside + "\"");
     try {
         CopyFileReplacing(source, target);
     } catch (...) {
