@@ -57,12 +57,30 @@ uint8_t* MapTemporaryFile(size_t bytes) {
     return static_cast<uint8_t*>(p);
 }
 
+// Large rasters come straight from the kernel, asking for huge pages: a
+// camera image then costs a few hundred page faults instead of tens of
+// thousands, which is most of the difference on a fresh allocation.
+constexpr size_t kDirectMapBytes = 4u << 20;
+
+uint8_t* MapAnonymous(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+}
+
 }  // namespace
 
 PixelStore::PixelStore(size_t bytes, Location location) : size_(bytes), location_(location) {
     if (bytes == 0) return;
     if (location == Location::ieFile) {
         data_ = MapTemporaryFile(bytes);  // a fresh file reads as zeros
+    } else if (bytes >= kDirectMapBytes) {
+        data_ = MapAnonymous(bytes);  // a fresh mapping reads as zeros
+        if (!data_) {
+            size_ = 0;
+            throw ImageError("Not enough memory for an image of " + std::to_string(bytes) + " bytes");
+        }
     } else {
         data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
         if (!data_) {
@@ -94,7 +112,7 @@ PixelStore::~PixelStore() { Release(); }
 
 void PixelStore::Release() {
     if (!data_) return;
-    if (location_ == Location::ieFile) munmap(data_, size_);
+    if (location_ == Location::ieFile || size_ >= kDirectMapBytes) munmap(data_, size_);
     else std::free(data_);
     data_ = nullptr;
     size_ = 0;
