@@ -135,8 +135,11 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
     auto need = [&](size_t n) {
         if (p + n > d.size()) Fail(path, "truncated BMP file");
     };
+    // The column stops at the row's end: runs beyond it are dropped, and a
+    // file of endless runs cannot count it up until it wraps around.
     auto put = [&](int value) {
-        if (x < h.width && y < h.height) out.Row(h.height - 1 - y)[x] = static_cast<uint8_t>(value);
+        if (x >= h.width) return;
+        if (y < h.height) out.Row(h.height - 1 - y)[x] = static_cast<uint8_t>(value);
         ++x;
     };
     for (;;) {
@@ -144,7 +147,7 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
         const int count = d[p], value = d[p + 1];
         p += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+            for (int i = 0; i < count && x < h.width; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
         } else if (value == 0) {
             x = 0;
             ++y;
@@ -152,7 +155,7 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
             return;
         } else if (value == 2) {
             need(2);
-            x += d[p];
+            x = std::min(x + d[p], h.width);
             y += d[p + 1];
             p += 2;
         } else {

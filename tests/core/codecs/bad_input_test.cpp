@@ -106,6 +106,25 @@ TEST(BadInput, BmpClaimingAGigapixelIsRefusedBeforeAllocating) {
     EXPECT_THROW(LoadImage(tmp.File("huge.bmp"), image), ImageError);
 }
 
+// A one-pixel RLE8 bitmap whose runs never end the line: the column must not
+// count on past the row until it wraps around and writes before the pixels.
+TEST(BadInput, BmpRunsFarPastTheRowEnd) {
+    TempFolder tmp;
+    constexpr size_t kRuns = (size_t{1} << 31) / 255 + 16;
+    std::vector<uint8_t> f(58 + 2 * kRuns + 2, 0);
+    f[0] = 'B', f[1] = 'M', f[10] = 58, f[14] = 40, f[18] = 1, f[22] = 1, f[26] = 1, f[28] = 8, f[30] = 1;
+    for (size_t i = 0; i < kRuns; ++i) f[58 + 2 * i] = 255;  // 255 pixels of index 0
+    f[f.size() - 1] = 1;                                     // end of bitmap
+    WriteBytes(tmp.File("runs.bmp"), f);
+    WorkImage image;
+    try {
+        LoadImage(tmp.File("runs.bmp"), image);
+        EXPECT_EQ(image.Width(), 1);
+    } catch (const ImageError&) {
+        // refusing the file is as good
+    }
+}
+
 TEST(BadInput, MissingFilesFoldersAndNonImages) {
     TempFolder tmp;
     WorkImage image;
