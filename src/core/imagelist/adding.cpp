@@ -101,7 +101,7 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
         }
         if (entry.is_directory(typeError)) {
             if (includeSubfolders) subfolders.push_back(entry.path());
-        } else if (IsSupportedImageName(entry.path().filename().string())) {
+        } else if (entry.is_regular_file(typeError) && IsSupportedImageName(entry.path().filename().string())) {
             files.push_back(entry.path().string());
         }
     }

@@ -27,8 +27,9 @@ std::string ExifOrientationOf(const std::string& path);
 
 // Full paths of the matching files below `root`: the files of a folder in
 // name order, then each subfolder completely (depth first) when
-// `includeSubfolders`. Unreadable folders and symbolic links to folders are
-// passed over. An empty result when `root` is not a folder.
+// `includeSubfolders`. Unreadable folders, symbolic links to folders and
+// anything that is not a plain file (pipes, devices) are passed over. An
+// empty result when `root` is not a folder.
 std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders);
 
 // Load Files: every path becomes a row with its own folder as both

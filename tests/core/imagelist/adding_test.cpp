@@ -1,6 +1,7 @@
 #include "core/imagelist/adding.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ protected:
         for (const char* name : {"b.JPG", "a.png", "notes.txt", "c.TiFF", "sub1/x.gif", "sub1/deep/deeper/y.bmp",
                                  "sub1/deep/readme", "sub2/z.jpe", "sub2/w.jpeg", "sub2/v.tif", "noext"})
             WriteText(tmp.Path(name), "x");
+        // Not a file: reading it for its orientation would wait for a writer forever.
+        ::mkfifo(tmp.Path("sub2/pipe.jpg").c_str(), 0600);
     }
     TempFolder tmp;
 };
