@@ -21,7 +21,9 @@ int Pin(long long v) {
 void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImageLayer) {
     const int W = image.Width(), H = image.Height();
     long long left = 0, top = 0, right = W, bottom = H;
-    if (!wholeImageLayer && !d.diagonal && image.background == kWhite) {
+    // A single row or column is cheap whole, and a neighbourhood cut from it
+    // could not tell "the text misses the image" from "the text crosses it".
+    if (!wholeImageLayer && !d.diagonal && image.background == kWhite && W >= 2 && H >= 2) {
         // The untouched white of the layer is keyed out, so only the cell, the
         // glyphs' overhang and the shadow's reach (blur plus offset) matter.
         const TextMeasure m = MeasureText(d.font, d.text);

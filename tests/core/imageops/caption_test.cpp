@@ -433,13 +433,17 @@ TEST(CaptionLayer, SmallLayerGivesTheSamePixelsAsAWholeImageLayer) {
         bool shadow;
         double opacity;
         bool box;
+        int width = 420, height = 200;  // of the image
     };
     const Case cases[] = {
         {30, 40, false, 1.0, true},    {30, 40, true, 1.0, false},    {-25, 170, true, 0.6, true},
         {380, -10, true, 0.93, false}, {5000, 5000, true, 1.0, true}, {-40, -40, false, 0.5, false},
+        // A single column or row still shows its slice of the caption.
+        {-5, 40, false, 1.0, true, 1, 200}, {30, -10, true, 1.0, true, 420, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " on " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
         CaptionDrawing d;
         d.text = "Shadowy Jg";
         d.font = {"Arial", 36, true, true};
@@ -447,9 +451,9 @@ TEST(CaptionLayer, SmallLayerGivesTheSamePixelsAsAWholeImageLayer) {
         if (c.box) d.background = RGBToColor(250, 240, 10);
         d.x = c.x, d.y = c.y, d.shadow = c.shadow, d.opacity = c.opacity;
         WorkImage small, whole;
-        Raster base(420, 200, PixelFormat::ie24RGB);
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 420; ++x) base.SetPixelRGB(x, y, {uint8_t(x / 2), uint8_t(y), 90});
+        Raster base(c.width, c.height, PixelFormat::ie24RGB);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) base.SetPixelRGB(x, y, {uint8_t(x / 2), uint8_t(y), 90});
         small.raster() = base;
         whole.raster() = base;
         MergeCaptionLayer(small, d, false);
