@@ -121,12 +121,22 @@ std::string ShortTimeFromPattern(const std::string& timePattern) {
     for (const char* seconds : {"%OS", "%ES", "%S"}) {
         const size_t at = p.find(seconds);
         if (at == std::string::npos) continue;
+        const size_t end = at + std::char_traits<char>::length(seconds);
+        if (end < p.size() && static_cast<unsigned char>(p[end]) >= 0x80) {
+            // A unit word follows ("%S秒"): it and the blanks before the
+            // seconds go; the minutes keep their own word.
+            size_t from = at, to = p.find('%', end);
+            if (to == std::string::npos) to = p.size();
+            while (from > 0 && p[from - 1] == ' ') --from;
+            p.erase(from, to - from);
+            continue;
+        }
         size_t from = at;
         // Its separator goes with it: ":%S", ".%S", " %S".
         while (from > 0 && p[from - 1] != '%' && !std::isalnum(static_cast<unsigned char>(p[from - 1])) &&
                !(from >= 2 && p[from - 2] == '%'))
             --from;
-        p.erase(from, at + std::char_traits<char>::length(seconds) - from);
+        p.erase(from, end - from);
     }
     return p;
 }

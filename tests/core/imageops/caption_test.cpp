@@ -144,6 +144,8 @@ TEST(CaptionWords, LocalePatternsBecomeShortPatterns) {
     const std::pair<const char*, const char*> times[] = {
         {"%H:%M:%S", "%H:%M"}, {"%T", "%H:%M"},    {"%r", "%I:%M %p"},
         {"%H.%M.%S", "%H.%M"}, {"%H:%M", "%H:%M"}, {"%p %I:%M:%S", "%p %I:%M"},
+        // Seconds written with a unit word take the word with them, not the minutes' word.
+        {"%H時%M分%S秒", "%H時%M分"}, {"%H시 %M분 %S초", "%H시 %M분"},
     };
     for (auto [in, out] : times) EXPECT_EQ(ShortTimeFromPattern(in), out) << in;
     const std::pair<const char*, const char*> dates[] = {
