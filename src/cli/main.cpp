@@ -165,12 +165,12 @@ int Run(const Options& o) {
     Printer printer(o.quiet);
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
+    if (Trim(settings.SettingText("savefolder")).empty())
+        throw UsageError("no save folder: give one with --output (or the savefolder setting)");
     if (o.dryRun) {
         DryRun(settings, list);
         return unusable ? kExitSomeFailed : kExitOk;
     }
-    if (Trim(settings.SettingText("savefolder")).empty())
-        throw UsageError("no save folder: give one with --output (or the savefolder setting)");
 
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);

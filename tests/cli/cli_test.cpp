@@ -118,6 +118,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"-s", "novalue", "IN"}, 2, "NAME=VALUE"},
         {{"-p", "missing.xml", "IN"}, 2, "missing.xml"},
         {{"IN"}, 2, "save folder"},
+        {{"--dry-run", "IN"}, 2, "save folder"},
         {{"-o", "OUT", "-s", "filenamechangeruse=true", "-s", "startnumber=first", "IN"}, 2, "first"},
         {{"--version"}, 0, "mirovane-batch 6."},
         {{"--help"}, 0, "--dry-run"},
