@@ -191,8 +191,9 @@ void SaveImage(const std::string& path, const WorkImage& image, FileFormat forma
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // The name is cut so that the temporary one fits where the target fits.
     std::string tempName = ".";
-    tempName += target.filename().string();
+    tempName += target.filename().string().substr(0, 200);
     tempName += ".XXXXXX";
     std::string temp = (folder / tempName).string();
     const int fd = mkstemp(temp.data());

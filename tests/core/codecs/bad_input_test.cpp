@@ -186,6 +186,14 @@ TEST(Save, ReplacesAnExistingFileWithReadablePermissions) {
     EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
 }
 
+TEST(Save, ANameOfTheFullAllowedLengthIsWritten) {
+    TempFolder tmp;
+    const std::string target = tmp.File(std::string(251, 'n') + ".png");  // 255 bytes
+    Save(target, FewColours(5, 5, 2));
+    EXPECT_EQ(Load(target).Width(), 5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+}
+
 TEST(Save, UnknownExtensionWritesTheLoadedFormatElseJpeg) {
     TempFolder tmp;
     WorkImage image;
