@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "core/codecs/codec.h"
 #include "core/codecs/codec_fixture.h"
 #include "core/common/errors.h"
 
@@ -206,6 +207,18 @@ TEST(Save, UnknownExtensionWritesTheLoadedFormatElseJpeg) {
     EXPECT_EQ(DetectFormat(tmp.File("out2.xyz")), FileFormat::JPEG);
     SaveImage(tmp.File("OUT.TIFF"), image, FileFormat::Unknown);
     EXPECT_EQ(DetectFormat(tmp.File("OUT.TIFF")), FileFormat::TIFF);
+}
+
+// A full disk: every encoder must report the write it could not finish, also
+// when the whole file is small enough to sit in a buffer until the close.
+TEST(Save, EveryEncoderReportsAFullDisk) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const codecs::Codec* const all[] = {&codecs::JpegCodec(), &codecs::PngCodec(), &codecs::TiffCodec(),
+                                        &codecs::GifCodec(),  &codecs::BmpCodec(), &codecs::Jp2Codec()};
+    for (const codecs::Codec* codec : all) {
+        SCOPED_TRACE(ExtensionOf(codec->format));
+        EXPECT_THROW(codec->save("/dev/full", FewColours(6, 4, 3), IOParams{}), ImageError);
+    }
 }
 
 }  // namespace
