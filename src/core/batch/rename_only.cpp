@@ -96,7 +96,8 @@ bool BatchRunner::RenameRow(int i) {
     const ImageEntry entry = list_.Row(i);
     const std::string source = entry.SourcePath();
     observer_.Progress(i, summary_.rows);
-    if (!Exists(source)) {
+    std::error_code ec;
+    if (!fs::exists(fs::status(source, ec))) {  // a link to nothing is missing too
         ++summary_.missing;
         return true;
     }

@@ -141,6 +141,9 @@ TEST_F(RenameOnly, StopDuringRowThreeFinishesIt) {
 
 TEST_F(RenameOnly, MissingSourcesAreSkippedSilentlyAndTimesAreKept) {
     AddRow("gone.jpg");
+    // A link whose file is gone is a missing source too.
+    fs::create_symlink(tmp.Path("nowhere.jpg"), tmp.Path("dangling.jpg"));
+    AddRow("dangling.jpg");
     AddFile("a.jpg", "x");
     const struct timespec when { 1262304000 + 7, 500000001 };
     SetFileWriteTime(tmp.Path("a.jpg"), when);
@@ -150,8 +153,9 @@ TEST_F(RenameOnly, MissingSourcesAreSkippedSilentlyAndTimesAreKept) {
     EXPECT_EQ(got.tv_sec, when.tv_sec);
     EXPECT_EQ(got.tv_nsec, when.tv_nsec);
     EXPECT_EQ(written.size(), 1u);
-    EXPECT_EQ(observer.messages, Strings{"Completed Processing 2 images"});
-    EXPECT_EQ(runner.LastRun().missing, 1);
+    EXPECT_TRUE(observer.errors.empty());
+    EXPECT_EQ(observer.messages, Strings{"Completed Processing 3 images"});
+    EXPECT_EQ(runner.LastRun().missing, 2);
 }
 
 }  // namespace
