@@ -23,7 +23,7 @@ void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImag
     long long left = 0, top = 0, right = W, bottom = H;
     // A single row or column is cheap whole, and a neighbourhood cut from it
     // could not tell "the text misses the image" from "the text crosses it".
-    if (!wholeImageLayer && !d.diagonal && image.background == kWhite && W >= 2 && H >= 2) {
+    if (!wholeImageLayer && !d.diagonal && W >= 2 && H >= 2) {
         // The untouched white of the layer is keyed out, so only the cell, the
         // glyphs' overhang and the shadow's reach (blur plus offset) matter.
         const TextMeasure m = MeasureText(d.font, d.text);
@@ -41,7 +41,7 @@ void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImag
         }
     }
     Raster bitmap(static_cast<int>(right - left), static_cast<int>(bottom - top), PixelFormat::ie24RGB, image.location);
-    Fill(bitmap, image.background);
+    Fill(bitmap, kWhite);
     Layer& layer =
         image.layers[LayersAddImage(image, std::move(bitmap), static_cast<int>(left), static_cast<int>(top))];
     if (d.diagonal) SetLayerRotate(layer, 45);
@@ -49,7 +49,19 @@ void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& d, bool wholeImag
     DrawText(layer.bitmap, d.font, d.color, Pin(d.x - left), Pin(d.y - top), d.text, d.background);
     SetTransparentColors(layer.bitmap, kWhite, kWhite, 0);
     if (d.shadow) AddSoftShadow(layer.bitmap, 5.0, 4, 4, false, kBlack, 100, 128);
-    LayersMergeAll(image);
+    MergeOnWhite(image);
+}
+
+void MergeOnWhite(WorkImage& image) {
+    const TColor ground = image.background;
+    image.background = kWhite;
+    try {
+        LayersMergeAll(image);
+    } catch (...) {
+        image.background = ground;
+        throw;
+    }
+    image.background = ground;
 }
 
 }  // namespace mirovane

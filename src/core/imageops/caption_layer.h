@@ -27,4 +27,9 @@ struct CaptionDrawing {
 // same pixels with far less work on large images.
 void MergeCaptionLayer(WorkImage& image, const CaptionDrawing& drawing, bool wholeImageLayer = false);
 
+// LayersMergeAll with the holder's white ground, whatever colour the image
+// keeps for flattening its alpha (the drop shadow effect sets one): new
+// layers and the area a merge adds are white. That colour is left as it was.
+void MergeOnWhite(WorkImage& image);
+
 }  // namespace mirovane

@@ -118,7 +118,7 @@ void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& sett
     image.currentLayer = 0;
     Layer& layer = image.layers[LayersAddImage(image, mark, ClampToInt(x + xOffset), ClampToInt(y + yOffset))];
     if (p > 0) layer.opacity = 1.0 - p / 100.0;
-    LayersMergeAll(image);
+    MergeOnWhite(image);
 }
 
 }  // namespace mirovane

@@ -142,10 +142,15 @@ TEST(CaptionWords, TokensExpandFirstOccurrenceInOrder) {
 
 TEST(CaptionWords, LocalePatternsBecomeShortPatterns) {
     const std::pair<const char*, const char*> times[] = {
-        {"%H:%M:%S", "%H:%M"}, {"%T", "%H:%M"},    {"%r", "%I:%M %p"},
-        {"%H.%M.%S", "%H.%M"}, {"%H:%M", "%H:%M"}, {"%p %I:%M:%S", "%p %I:%M"},
+        {"%H:%M:%S", "%H:%M"},
+        {"%T", "%H:%M"},
+        {"%r", "%I:%M %p"},
+        {"%H.%M.%S", "%H.%M"},
+        {"%H:%M", "%H:%M"},
+        {"%p %I:%M:%S", "%p %I:%M"},
         // Seconds written with a unit word take the word with them, not the minutes' word.
-        {"%H時%M分%S秒", "%H時%M分"}, {"%H시 %M분 %S초", "%H시 %M분"},
+        {"%H時%M分%S秒", "%H時%M分"},
+        {"%H시 %M분 %S초", "%H시 %M분"},
     };
     for (auto [in, out] : times) EXPECT_EQ(ShortTimeFromPattern(in), out) << in;
     const std::pair<const char*, const char*> dates[] = {
@@ -260,6 +265,21 @@ TEST_F(CaptionTest, FullTransparencyChangesNoPixel) {
     settings_.SetSettingChecked("textdropshadow", true);
     Caption("Center Middle");
     EXPECT_TRUE(SamePixels(image_.raster(), before));
+}
+
+TEST_F(CaptionTest, TheDropShadowsBackgroundColourDoesNotFillTheCaptionLayer) {
+    // The drop shadow effect leaves its ground colour on the image; the caption
+    // layer stays white, so its untouched area is keyed out as always.
+    for (bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow);
+        image_.raster() = Solid(300, 100, {10, 20, 30});
+        image_.background = RGBToColor(0, 0, 0);
+        settings_.SetSettingChecked("textdropshadow", shadow);
+        Caption("Top Left");
+        EXPECT_EQ(image_.raster().PixelRGB(299, 99), (RGB{10, 20, 30}));
+        EXPECT_EQ(image_.raster().PixelRGB(2, 2), (RGB{254, 0, 0}));  // the box at full weight
+        EXPECT_EQ(image_.background, RGBToColor(0, 0, 0));
+    }
 }
 
 TEST_F(CaptionTest, PartialTransparencyBlendsTheCaption) {
@@ -438,10 +458,15 @@ TEST(CaptionLayer, SmallLayerGivesTheSamePixelsAsAWholeImageLayer) {
         int width = 420, height = 200;  // of the image
     };
     const Case cases[] = {
-        {30, 40, false, 1.0, true},    {30, 40, true, 1.0, false},    {-25, 170, true, 0.6, true},
-        {380, -10, true, 0.93, false}, {5000, 5000, true, 1.0, true}, {-40, -40, false, 0.5, false},
+        {30, 40, false, 1.0, true},
+        {30, 40, true, 1.0, false},
+        {-25, 170, true, 0.6, true},
+        {380, -10, true, 0.93, false},
+        {5000, 5000, true, 1.0, true},
+        {-40, -40, false, 0.5, false},
         // A single column or row still shows its slice of the caption.
-        {-5, 40, false, 1.0, true, 1, 200}, {30, -10, true, 1.0, true, 420, 1},
+        {-5, 40, false, 1.0, true, 1, 200},
+        {30, -10, true, 1.0, true, 420, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " on " + std::to_string(c.width) + "x" +

@@ -258,6 +258,18 @@ TEST_F(WatermarkTest, FullTransparencyStillGrowsTheImage) {
     EXPECT_TRUE(AreaIs(image_.raster(), 1000, 0, 1050, 800, kWhiteRGB));
 }
 
+TEST_F(WatermarkTest, GrownAreaIsWhiteWhateverTheDropShadowsBackground) {
+    // The drop shadow effect leaves its ground colour on the image; the area a
+    // pushed-out watermark adds is white all the same.
+    WriteMark("mark.png", Solid(200, 100, kRed));
+    image_.background = RGBToColor(0, 0, 255);
+    settings_.SetSettingText("watermarkxaxisoffset", "50");
+    Apply("Bottom Right");
+    EXPECT_EQ(image_.Width(), 1050);
+    EXPECT_TRUE(AreaIs(image_.raster(), 1000, 0, 1050, 700, kWhiteRGB));
+    EXPECT_EQ(image_.background, RGBToColor(0, 0, 255));
+}
+
 TEST_F(WatermarkTest, ShadowGrowsTheWatermarkAndDarkensBeneathIt) {
     WriteMark("mark.png", Solid(200, 100, kRed));
     settings_.SetSettingChecked("watermarkdropshadow", true);
