@@ -12,10 +12,13 @@ namespace mirovane {
 
 namespace {
 
+// Destination i reads Trunc(i x src / dst), the product taken first: a
+// precomputed src / dst ratio can land a hair below an exact position and
+// take the pixel before it.
 std::vector<int> NearestMap(int src, int dst) {
     std::vector<int> map(dst);
-    const double ratio = static_cast<double>(src) / dst;
-    for (int i = 0; i < dst; ++i) map[i] = std::min(static_cast<int>(Trunc(i * ratio)), src - 1);
+    for (int i = 0; i < dst; ++i)
+        map[i] = static_cast<int>(std::min<long long>(static_cast<long long>(i) * src / dst, src - 1));
     return map;
 }
 

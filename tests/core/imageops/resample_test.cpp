@@ -296,6 +296,18 @@ TEST(Resample, NearestNeighbourIsTopLeftAligned) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(r.PixelRGB(x, y).r, xs[x]) << x << "," << y;
     for (int y = 0; y < 2; ++y) EXPECT_EQ(r.PixelRGB(0, y).g, ys[y]);
 
+    // Positions that land exactly on a source pixel take that pixel, not the
+    // one before it (44 x 45 / 66 is exactly 30; 44 x (45 / 66) in floating
+    // point falls just short).
+    for (auto [sw, dw] : {std::pair{45, 66}, std::pair{66, 45}, std::pair{30, 100}, std::pair{100, 70}}) {
+        Raster line = CoordinateImage(sw, sw);
+        Resample(line, dw, dw, F::rfNone, false);
+        for (int i = 0; i < dw; ++i) {
+            ASSERT_EQ(line.PixelRGB(i, 0).r, i * sw / dw) << sw << " -> " << dw << " column " << i;
+            ASSERT_EQ(line.PixelRGB(0, i).g, i * sw / dw) << sw << " -> " << dw << " row " << i;
+        }
+    }
+
     Raster bits(10, 2, PF::ie1g);
     bits.Row(0)[0] = 0xA0;  // pixels 0 and 2 white
     Resample(bits, 20, 2, F::rfNone, false);
