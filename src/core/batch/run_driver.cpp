@@ -292,6 +292,7 @@ bool BatchRunner::ProcessRow(int i) {
         observer_.PanelCaption(PreviewPanel::After, SizeCaption("After", workpic_));
         log_.Add("Saving " + outputName);
         PreviewCopy(PreviewPanel::After, workpic_.raster(), false);
+        observer_.FullScreenImage(workpic_.raster());
     }
     log_.Trim();
     workpic_.Clear();

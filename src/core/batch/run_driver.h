@@ -40,8 +40,11 @@ public:
     virtual void PanelCaption(PreviewPanel /*panel*/, const std::string& /*caption*/) {}
     // Width of the preview controls in pixels; 0 hands over unscaled copies.
     virtual int PreviewWidth() const { return 0; }
-    // A copy for a preview pane; the after copy also goes to the full-screen view.
+    // A copy for a preview pane, scaled to twice PreviewWidth().
     virtual void PreviewImage(PreviewPanel /*panel*/, const Raster& /*copy*/) {}
+    // The processed image at full resolution, for the full-screen view (which
+    // keeps a copy of its own).
+    virtual void FullScreenImage(const Raster& /*image*/) {}
     // The contact-sheet gallery: emptied when a full run starts, fed with
     // each written image, printed when the run ends without a stop.
     virtual void ClearContactSheet() {}

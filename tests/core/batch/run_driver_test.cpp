@@ -348,6 +348,17 @@ TEST_F(RunFixture, RetainedFileTimeKeepsFullPrecision) {
     EXPECT_EQ(got.tv_nsec, when.tv_nsec);
 }
 
+TEST_F(RunFixture, PanesGetScaledCopiesAndTheFullScreenViewTheWholeImage) {
+    AddImage("wide.png", 300, 200);
+    AddImage("narrow.png", 50, 40);
+    observer.previewWidth = 100;
+    settings.SetSettingChecked("showprocessedimageafterprocessing", true);
+    runner.StartBatch();
+    // The before copy is scaled only when wider than the pane, the after copy always.
+    EXPECT_EQ(observer.previews, (Strings{"before 200x133", "after 200x133", "full screen 300x200", "before 50x40",
+                                          "after 200x160", "full screen 50x40"}));
+}
+
 TEST_F(RunFixture, ContactSheetGetsEveryWrittenImage) {
     AddImage("a.png");
     AddBroken("b.png");

@@ -24,6 +24,8 @@ inline std::string RowFile(int i, const char* extension = ".png") {
 }
 
 class RecordingObserver : public RunObserver {
+    static std::string SizeOf(const Raster& r) { return std::to_string(r.Width()) + "x" + std::to_string(r.Height()); }
+
 public:
     void Progress(int position, int maximum) override {
         progress.emplace_back(position, maximum);
@@ -35,14 +37,19 @@ public:
     void PanelCaption(PreviewPanel panel, const std::string& caption) override {
         if (onCaption) onCaption(panel, caption);
     }
+    int PreviewWidth() const override { return previewWidth; }
+    void PreviewImage(PreviewPanel panel, const Raster& copy) override {
+        previews.push_back(std::string(panel == PreviewPanel::Before ? "before " : "after ") + SizeOf(copy));
+    }
+    void FullScreenImage(const Raster& image) override { previews.push_back("full screen " + SizeOf(image)); }
     void AddToContactSheet(int row, const WorkImage&, const std::string& name) override {
         contactSheet.push_back(std::to_string(row) + ":" + name);
     }
     void PrintContactSheet() override { ++printed; }
 
     std::vector<std::pair<int, int>> progress;
-    std::vector<std::string> messages, errors, contactSheet;
-    int focusRequests = 0, printed = 0;
+    std::vector<std::string> messages, errors, contactSheet, previews;
+    int focusRequests = 0, printed = 0, previewWidth = 0;
     std::function<void(int)> onProgress;
     std::function<void(PreviewPanel, const std::string&)> onCaption;
 };
