@@ -15,9 +15,9 @@ long long Trunc(double v);
 // Integer division truncating toward zero (C++'s own / on integers).
 constexpr int Div(int a, int b) { return a / b; }
 
-// Parses a whole 32-bit integer the strict way: optional leading blanks, an
-// optional sign, then decimal digits (or "$"/"0x" followed by hex digits) and
-// nothing else. Anything else raises ConversionError naming the text.
+// Parses a whole 32-bit decimal integer the strict way: optional leading
+// blanks, an optional sign, then digits and nothing else. Anything else
+// raises ConversionError naming the text.
 int StrToInt(std::string_view text);
 
 // Like StrToInt but returns false instead of raising.

@@ -23,7 +23,7 @@ TEST(Trunc, TowardZero) {
 TEST(StrToInt, AcceptsWholeNumbersOnly) {
     struct Case { const char* text; bool ok; int value; } cases[] = {
         {"0", true, 0},       {"75", true, 75},       {"-3", true, -3},    {"+4", true, 4},
-        {"  12", true, 12},   {"$1F", true, 31},      {"0x10", true, 16},  {"2147483647", true, 2147483647},
+        {"  12", true, 12},   {"$1F", false, 0},      {"0x10", false, 0},  {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},       {"2147483648", false, 0},
         {"", false, 0},       {"12 ", false, 0},      {"1.5", false, 0},   {"abc", false, 0},
         {"-", false, 0},      {"1e3", false, 0},
