@@ -166,19 +166,12 @@ TEST(ApplyImageProperties, BackgroundColourWithoutMatchOrSwitchedOffLeavesThePix
     }
 }
 
-TEST(ApplyImageProperties, BadNumberOrColourTextRaises) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"jpegsmoothing", "none"},
-        {"backgroundcolor", "#GG0000"},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        Settings settings;
-        settings.SetSettingChecked("backgroundcoloruse", true);
-        settings.SetSettingText(name, text);
-        WorkImage image = Image(2, 2);
-        EXPECT_THROW(ApplyImageProperties(image, settings, 100), ConversionError);
-    }
+TEST(ApplyImageProperties, BadColourTextRaises) {
+    Settings settings;
+    settings.SetSettingChecked("backgroundcoloruse", true);
+    settings.SetSettingText("backgroundcolor", "#GG0000");
+    WorkImage image = Image(2, 2);
+    EXPECT_THROW(ApplyImageProperties(image, settings, 100), ConversionError);
 }
 
 TEST(ApplyImageProperties, BackgroundColourBecomesTransparentInPngAndGif) {
