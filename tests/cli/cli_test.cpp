@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::TempFolder;
+using testing::WriteBytes;
 using testing::WriteImage;
-using testing::WriteText;
 using Strings = std::vector<std::string>;
 
 struct Result {
@@ -146,7 +146,7 @@ TEST_F(Cli, RunPrintsEveryLineInOrderAndExitsZero) {
 }
 
 TEST_F(Cli, SkippedOrFailedRowsExitWithOne) {
-    WriteText(tmp.Path("in/broken.png"), "not a picture");
+    WriteBytes(tmp.Path("in/broken.png"), "not a picture");
     Result r = tool.Run({"-o", Out(), "--no-subfolders", In()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png", "Error Loading Image",

@@ -1,9 +1,7 @@
 #include "core/batch/encoding.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -11,6 +9,7 @@
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/settings/settings.h"
+#include "support/temp_folder.h"
 
 namespace mirovane {
 namespace {
@@ -175,14 +174,12 @@ TEST(ApplyImageProperties, BadColourTextRaises) {
 }
 
 TEST(ApplyImageProperties, BackgroundColourBecomesTransparentInPngAndGif) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("mirovane_bgcolour_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testing::TempFolder tmp;
     Settings settings;
     settings.SetSettingChecked("backgroundcoloruse", true);
     settings.SetSettingText("backgroundcolor", "#FFFFFF");
     for (const FileFormat format : {FileFormat::PNG, FileFormat::GIF}) {
-        const std::string path = (dir / ("out" + ExtensionOf(format))).string();
+        const std::string path = tmp.Path("out" + ExtensionOf(format));
         SCOPED_TRACE(path);
         WorkImage image = Image(4, 2);
         for (int x = 0; x < 4; ++x) {
@@ -203,7 +200,6 @@ TEST(ApplyImageProperties, BackgroundColourBecomesTransparentInPngAndGif) {
             EXPECT_EQ(r.PixelRGB(x, 1), (RGB{uint8_t(60 * x), 200, 255}));
         }
     }
-    fs::remove_all(dir);
 }
 
 // ---- ApplyColorDepth ----

@@ -1,40 +1,28 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/batch/encoding.h"
 #include "core/common/errors.h"
 #include "core/settings/settings.h"
+#include "support/temp_folder.h"
 
 namespace mirovane {
 namespace {
 
-namespace fs = std::filesystem;
-
 class JpegQualityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("mirovane_jpegq_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
+    // Writes a file of that name in the folder and gives its path.
     std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        const std::string path = PathOf(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::string path = tmp_.Path(name);
+        testing::WriteBytes(path, bytes);
         return path;
     }
 
-    fs::path dir_;
+    testing::TempFolder tmp_;
 };
 
 // A JPEG straight from libjpeg: a small gradient, colour or grey, optionally
@@ -180,8 +168,8 @@ TEST_F(JpegQualityTest, UnusableFilesRaise) {
         SCOPED_TRACE(name);
         EXPECT_THROW(EstimateJpegQuality(WriteBytes("bad.jpg", bytes)), ImageError);
     }
-    EXPECT_THROW(EstimateJpegQuality(PathOf("missing.jpg")), ImageError);
-    EXPECT_THROW(EstimateJpegQuality(dir_.string()), ImageError);  // a folder
+    EXPECT_THROW(EstimateJpegQuality(tmp_.Path("missing.jpg")), ImageError);
+    EXPECT_THROW(EstimateJpegQuality(tmp_.Path().string()), ImageError);  // a folder
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 using testing::ReadBytes;
 using testing::RowFile;
 using testing::RunFixture;
-using testing::WriteText;
+using testing::WriteBytes;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -21,7 +21,7 @@ protected:
 
     // A row for a small text file: the run never decodes it.
     int AddFile(const std::string& relative, const std::string& content) {
-        WriteText(tmp.Path(relative), content);
+        WriteBytes(tmp.Path(relative), content);
         return AddRow(relative);
     }
     bool Exists(const std::string& relative) const { return fs::exists(tmp.Path(relative)); }
@@ -64,7 +64,7 @@ TEST_F(RenameOnly, SameFolderMoveNeverLandsOnAnotherFile) {
 
 TEST_F(RenameOnly, OtherFolderReplacesAnExistingTargetWithoutLeftovers) {
     AddFile("a.jpg", "new content");
-    WriteText(OutDir() + "a.jpg", "old content");
+    WriteBytes(OutDir() + "a.jpg", "old content");
     settings.SetSettingChecked("overwritefile", false);  // plays no part across folders
     runner.StartBatch();
     EXPECT_EQ(ReadBytes(OutDir() + "a.jpg"), "new content");
@@ -78,7 +78,7 @@ TEST_F(RenameOnly, FailedCopyPutsTheSetAsideTargetBack) {
     fs::create_directories(tmp.Path("trap.jpg"));
     AddRow("trap.jpg");
     AddFile("b.jpg", "b");
-    WriteText(OutDir() + "trap.jpg", "precious");
+    WriteBytes(OutDir() + "trap.jpg", "precious");
     runner.StartBatch();
     EXPECT_EQ(ReadBytes(OutDir() + "trap.jpg"), "precious");
     EXPECT_FALSE(fs::exists(OutDir() + "temp.del"));

@@ -14,7 +14,7 @@ namespace {
 
 using testing::RowFile;
 using testing::RunFixture;
-using testing::WriteText;
+using testing::WriteBytes;
 using Strings = std::vector<std::string>;
 
 TEST(StatusLog, NewestFirstWithEffectsErrorsOneLineLower) {
@@ -126,7 +126,7 @@ TEST_F(RunFixture, ARunWithNothingLoadableCountsZeroAfterAGoodRun) {
     AddImage("a.png");
     runner.StartBatch();
     std::filesystem::remove(tmp.Path("a.png"));
-    WriteText(tmp.Path("a.png"), "garbage");
+    WriteBytes(tmp.Path("a.png"), "garbage");
     runner.StartBatch();
     EXPECT_EQ(observer.messages, (Strings{"Completed Processing 1 image", "Completed Processing 0 images"}));
 }
@@ -223,7 +223,7 @@ TEST_F(RunFixture, FoldersFollowTheSaveFolderRules) {
 }
 
 TEST_F(RunFixture, SaveFailureSkipsTheRow) {
-    WriteText(tmp.Path("blocker"), "a file where a folder should be");
+    WriteBytes(tmp.Path("blocker"), "a file where a folder should be");
     settings.SetSettingText("savefolder", tmp.Path("blocker") + "/out/");
     AddImage("a.png");
     AddImage("b.png");

@@ -78,7 +78,7 @@ protected:
         return AddRow(relative);
     }
     int AddBroken(const std::string& relative) {
-        WriteText(tmp.Path(relative), "this is no image");
+        WriteBytes(tmp.Path(relative), "this is no image");
         return AddRow(relative);
     }
 

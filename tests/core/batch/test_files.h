@@ -1,54 +1,16 @@
 #pragma once
-// Real files in a unique temporary folder for the run and adding tests.
+// Real image files for the run and adding tests.
 
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "core/codecs/image_io.h"
 #include "core/imageops/workimage.h"
+#include "support/temp_folder.h"
 
 namespace mirovane::testing {
-
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> serial{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("mirovane-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The folder itself, ending in "/".
-    std::string Dir() const { return path_.string() + "/"; }
-    std::string Path(const std::string& relative) const { return (path_ / relative).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void WriteText(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A width x height image in a colour gradient, optionally with an alpha plane
 // whose left half is transparent.
@@ -91,7 +53,7 @@ inline void WriteJpegWithOrientation(const std::string& path, int width, int hei
     app1 += static_cast<char>(length & 0xFF);
     app1 += payload;
     jpeg.insert(2, app1);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << jpeg;
+    WriteBytes(path, jpeg);
 }
 
 }  // namespace mirovane::testing

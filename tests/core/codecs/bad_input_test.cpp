@@ -33,7 +33,7 @@ const Sample kSamples[] = {
 class BadInput : public ::testing::TestWithParam<Sample> {
 protected:
     std::string MakeValid() {
-        const std::string path = tmp_.File(GetParam().file);
+        const std::string path = tmp_.Path(GetParam().file);
         IOParams params;
         if (GetParam().set) GetParam().set(params);
         Save(path, FewColours(48, 32, 40), params);
@@ -43,10 +43,10 @@ protected:
 };
 
 TEST_P(BadInput, TruncatedCopiesAreErrors) {
-    const std::vector<uint8_t> good = ReadBytes(MakeValid());
+    const std::vector<uint8_t> good = ReadBytes<std::vector<uint8_t>>(MakeValid());
     for (size_t length : {size_t{0}, size_t{8}, size_t{30}, good.size() / 2}) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
-        const std::string path = tmp_.File(std::string("cut-") + GetParam().file);
+        const std::string path = tmp_.Path(std::string("cut-") + GetParam().file);
         WriteBytes(path, cut);
         WorkImage image;
         EXPECT_THROW(LoadImage(path, image), ImageError) << "cut to " << length << " of " << good.size() << " bytes";
@@ -54,13 +54,13 @@ TEST_P(BadInput, TruncatedCopiesAreErrors) {
 }
 
 TEST_P(BadInput, DamagedBytesGiveAnErrorOrAPictureNeverACrash) {
-    const std::vector<uint8_t> good = ReadBytes(MakeValid());
+    const std::vector<uint8_t> good = ReadBytes<std::vector<uint8_t>>(MakeValid());
     std::mt19937 random(7);
     for (int round = 0; round < 40; ++round) {
         std::vector<uint8_t> bad = good;
         const int flips = 1 + round % 8;
         for (int i = 0; i < flips; ++i) bad[random() % bad.size()] = static_cast<uint8_t>(random());
-        const std::string path = tmp_.File(std::string("bad-") + GetParam().file);
+        const std::string path = tmp_.Path(std::string("bad-") + GetParam().file);
         WriteBytes(path, bad);
         WorkImage image;
         try {
@@ -102,9 +102,9 @@ TEST(BadInput, BmpClaimingAGigapixelIsRefusedBeforeAllocating) {
     std::vector<uint8_t> f(58, 0);
     f[0] = 'B', f[1] = 'M', f[10] = 54, f[14] = 40, f[26] = 1, f[28] = 24;
     f[21] = 0x40, f[25] = 0x40;  // 2^30 x 2^30
-    WriteBytes(tmp.File("huge.bmp"), f);
+    WriteBytes(tmp.Path("huge.bmp"), f);
     WorkImage image;
-    EXPECT_THROW(LoadImage(tmp.File("huge.bmp"), image), ImageError);
+    EXPECT_THROW(LoadImage(tmp.Path("huge.bmp"), image), ImageError);
 }
 
 // A one-pixel RLE8 bitmap whose runs never end the line: the column must not
@@ -116,10 +116,10 @@ TEST(BadInput, BmpRunsFarPastTheRowEnd) {
     f[0] = 'B', f[1] = 'M', f[10] = 58, f[14] = 40, f[18] = 1, f[22] = 1, f[26] = 1, f[28] = 8, f[30] = 1;
     for (size_t i = 0; i < kRuns; ++i) f[58 + 2 * i] = 255;  // 255 pixels of index 0
     f[f.size() - 1] = 1;                                     // end of bitmap
-    WriteBytes(tmp.File("runs.bmp"), f);
+    WriteBytes(tmp.Path("runs.bmp"), f);
     WorkImage image;
     try {
-        LoadImage(tmp.File("runs.bmp"), image);
+        LoadImage(tmp.Path("runs.bmp"), image);
         EXPECT_EQ(image.Width(), 1);
     } catch (const ImageError&) {
         // refusing the file is as good
@@ -129,56 +129,56 @@ TEST(BadInput, BmpRunsFarPastTheRowEnd) {
 TEST(BadInput, MissingFilesFoldersAndNonImages) {
     TempFolder tmp;
     WorkImage image;
-    EXPECT_THROW(LoadImage(tmp.File("none.png"), image), ImageError);
+    EXPECT_THROW(LoadImage(tmp.Path("none.png"), image), ImageError);
     EXPECT_THROW(LoadImage(tmp.Path().string(), image), ImageError);
-    EXPECT_THROW(LoadParameters(tmp.File("none.jpg")), ImageError);
-    WriteBytes(tmp.File("text.png"), {'h', 'e', 'l', 'l', 'o'});
-    EXPECT_THROW(LoadImage(tmp.File("text.png"), image), ImageError);
-    EXPECT_EQ(DetectFormat(tmp.File("text.png")), FileFormat::Unknown);
-    WriteBytes(tmp.File("text.dat"), {'h', 'e', 'l', 'l', 'o'});
-    EXPECT_THROW(LoadImage(tmp.File("text.dat"), image), ImageError);
+    EXPECT_THROW(LoadParameters(tmp.Path("none.jpg")), ImageError);
+    WriteBytes(tmp.Path("text.png"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_THROW(LoadImage(tmp.Path("text.png"), image), ImageError);
+    EXPECT_EQ(DetectFormat(tmp.Path("text.png")), FileFormat::Unknown);
+    WriteBytes(tmp.Path("text.dat"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_THROW(LoadImage(tmp.Path("text.dat"), image), ImageError);
 }
 
 TEST(Sniffing, ContentDecidesWhenTheExtensionLies) {
     TempFolder tmp;
     const char* const names[] = {"a.jpg", "a.png", "a.tif", "a.gif", "a.bmp", "a.jp2"};
     for (const char* name : names) {
-        Save(tmp.File(name), FewColours(12, 8, 3));
+        Save(tmp.Path(name), FewColours(12, 8, 3));
         const FileFormat real = FormatFromExtension(name);
-        EXPECT_EQ(DetectFormat(tmp.File(name)), real) << name;
+        EXPECT_EQ(DetectFormat(tmp.Path(name)), real) << name;
         // The same bytes under a wrong name: the extension's reader fails, the
         // content's reader (the run's retry) succeeds.
-        const std::string wrong = tmp.File(std::string(name) + (real == FileFormat::BMP ? ".gif" : ".bmp"));
-        std::filesystem::copy_file(tmp.File(name), wrong);
+        const std::string wrong = tmp.Path(std::string(name) + (real == FileFormat::BMP ? ".gif" : ".bmp"));
+        std::filesystem::copy_file(tmp.Path(name), wrong);
         WorkImage image;
         EXPECT_THROW(LoadImage(wrong, image), ImageError) << name;
         LoadImage(wrong, image, DetectFormat(wrong));
         EXPECT_EQ(image.Width(), 12) << name;
         EXPECT_EQ(image.params.fileFormat, real);
         // Without a known extension the content is used at once.
-        std::filesystem::copy_file(tmp.File(name), tmp.File(std::string(name) + ".data"));
-        LoadImage(tmp.File(std::string(name) + ".data"), image);
+        std::filesystem::copy_file(tmp.Path(name), tmp.Path(std::string(name) + ".data"));
+        LoadImage(tmp.Path(std::string(name) + ".data"), image);
         EXPECT_EQ(image.params.fileFormat, real);
     }
 }
 
 TEST(Save, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     TempFolder tmp;
-    const std::string target = tmp.File("keep.gif");
+    const std::string target = tmp.Path("keep.gif");
     WriteBytes(target, {1, 2, 3});
     WorkImage image;
     image.raster() = Raster(70000, 1, PixelFormat::ie24RGB);  // wider than GIF allows
     EXPECT_THROW(SaveImage(target, image, FileFormat::GIF), ImageError);
-    EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes<std::vector<uint8_t>>(target), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
 
-    EXPECT_THROW(SaveImage(tmp.File("no/such/folder/x.png"), image, FileFormat::PNG), ImageError);
-    EXPECT_THROW(SaveImage(tmp.File("empty.png"), WorkImage{}, FileFormat::PNG), ImageError);
+    EXPECT_THROW(SaveImage(tmp.Path("no/such/folder/x.png"), image, FileFormat::PNG), ImageError);
+    EXPECT_THROW(SaveImage(tmp.Path("empty.png"), WorkImage{}, FileFormat::PNG), ImageError);
 }
 
 TEST(Save, ReplacesAnExistingFileWithReadablePermissions) {
     TempFolder tmp;
-    const std::string target = tmp.File("out.png");
+    const std::string target = tmp.Path("out.png");
     WriteBytes(target, {1, 2, 3});
     Save(target, FewColours(5, 5, 2));
     EXPECT_EQ(Load(target).Width(), 5);
@@ -189,7 +189,7 @@ TEST(Save, ReplacesAnExistingFileWithReadablePermissions) {
 
 TEST(Save, ANameOfTheFullAllowedLengthIsWritten) {
     TempFolder tmp;
-    const std::string target = tmp.File(std::string(251, 'n') + ".png");  // 255 bytes
+    const std::string target = tmp.Path(std::string(251, 'n') + ".png");  // 255 bytes
     Save(target, FewColours(5, 5, 2));
     EXPECT_EQ(Load(target).Width(), 5);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
@@ -200,13 +200,13 @@ TEST(Save, UnknownExtensionWritesTheLoadedFormatElseJpeg) {
     WorkImage image;
     image.raster() = FewColours(6, 6, 2);
     image.params.fileFormat = FileFormat::PNG;
-    SaveImage(tmp.File("out.xyz"), image, FileFormat::Unknown);
-    EXPECT_EQ(DetectFormat(tmp.File("out.xyz")), FileFormat::PNG);
+    SaveImage(tmp.Path("out.xyz"), image, FileFormat::Unknown);
+    EXPECT_EQ(DetectFormat(tmp.Path("out.xyz")), FileFormat::PNG);
     image.params.fileFormat = FileFormat::Unknown;
-    SaveImage(tmp.File("out2.xyz"), image, FileFormat::Unknown);
-    EXPECT_EQ(DetectFormat(tmp.File("out2.xyz")), FileFormat::JPEG);
-    SaveImage(tmp.File("OUT.TIFF"), image, FileFormat::Unknown);
-    EXPECT_EQ(DetectFormat(tmp.File("OUT.TIFF")), FileFormat::TIFF);
+    SaveImage(tmp.Path("out2.xyz"), image, FileFormat::Unknown);
+    EXPECT_EQ(DetectFormat(tmp.Path("out2.xyz")), FileFormat::JPEG);
+    SaveImage(tmp.Path("OUT.TIFF"), image, FileFormat::Unknown);
+    EXPECT_EQ(DetectFormat(tmp.Path("OUT.TIFF")), FileFormat::TIFF);
 }
 
 // A full disk: every encoder must report the write it could not finish, also

@@ -1,38 +1,17 @@
 #pragma once
-// Shared pieces of the codec tests: a temporary folder removed afterwards,
-// small synthetic pictures and pixel comparisons.
+// Shared pieces of the codec tests: small synthetic pictures and pixel
+// comparisons.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "core/codecs/image_io.h"
 #include "core/imageops/workimage.h"
+#include "support/temp_folder.h"
 
 namespace mirovane::testing {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        dir_ =
-            std::filesystem::temp_directory_path() / ("mirovane-codecs-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
-    const std::filesystem::path& Path() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-};
 
 // Every pixel different from its neighbours: catches swapped channels,
 // mirrored rows and shifted columns.
@@ -86,16 +65,6 @@ inline double MeanError(const Raster& a, const Raster& b) {
             sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
         }
     return sum / (3.0 * a.Width() * a.Height());
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 inline WorkImage Load(const std::string& path, Location where = Location::ieMemory) {

@@ -57,7 +57,7 @@ void WritePngWithProfile(const std::string& path, bool grey, const std::vector<u
 TEST(ColourManagement, EmbeddedProfilesAreAppliedOnLoad) {
     TempFolder tmp;
     for (bool grey : {false, true}) {
-        const std::string path = tmp.File(grey ? "g.png" : "c.png");
+        const std::string path = tmp.Path(grey ? "g.png" : "c.png");
         WritePngWithProfile(path, grey, LinearProfile(grey));
         const WorkImage image = Load(path);
         EXPECT_EQ(image.raster().Format(), grey ? PixelFormat::ie8g : PixelFormat::ie24RGB);
@@ -76,8 +76,8 @@ TEST(ColourManagement, AnSrgbProfileLeavesThePixelsAsStored) {
     std::vector<uint8_t> bytes(size);
     cmsSaveProfileToMem(srgb, bytes.data(), &size);
     cmsCloseProfile(srgb);
-    WritePngWithProfile(tmp.File("s.png"), false, bytes);
-    EXPECT_EQ(Load(tmp.File("s.png")).raster().PixelRGB(1, 1), (RGB{128, 128, 128}));
+    WritePngWithProfile(tmp.Path("s.png"), false, bytes);
+    EXPECT_EQ(Load(tmp.Path("s.png")).raster().PixelRGB(1, 1), (RGB{128, 128, 128}));
 }
 
 // A JPEG in CMYK (or YCCK) as Adobe applications write it: inverted values,
@@ -114,7 +114,7 @@ TEST(ColourManagement, AdobeCmykAndYcckJpegsBecomeRgb) {
     const uint8_t pixels[3][4] = {{255, 255, 255, 255}, {255, 0, 255, 255}, {0, 0, 0, 0}};
     const RGB expected[3] = {{255, 255, 255}, {255, 0, 255}, {0, 0, 0}};
     for (bool ycck : {false, true}) {
-        const std::string path = tmp.File(ycck ? "ycck.jpg" : "cmyk.jpg");
+        const std::string path = tmp.Path(ycck ? "ycck.jpg" : "cmyk.jpg");
         WriteCmykJpeg(path, ycck, pixels);
         const WorkImage image = Load(path);
         EXPECT_EQ(image.params.jpegColorSpace, ycck ? JpegColorSpace::YCbCrK : JpegColorSpace::CMYK);

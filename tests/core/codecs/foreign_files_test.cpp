@@ -78,7 +78,7 @@ TEST(ForeignPng, EveryGreyAndColourLayout) {
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = tmp.File(std::string(c.name) + ".png");
+        const std::string path = tmp.Path(std::string(c.name) + ".png");
         WritePng(path, c);
         const WorkImage image = Load(path);
         EXPECT_EQ(image.raster().Format(), c.expected);
@@ -94,7 +94,7 @@ TEST(ForeignPng, EveryGreyAndColourLayout) {
 
 TEST(ForeignTiff, CmykMinIsWhiteAndOnlyTheFirstPage) {
     TempFolder tmp;
-    const std::string path = tmp.File("pages.tif");
+    const std::string path = tmp.Path("pages.tif");
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     // Page 1: CMYK, 2 x 1: pure cyan and no ink.
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
@@ -125,7 +125,7 @@ TEST(ForeignTiff, CmykMinIsWhiteAndOnlyTheFirstPage) {
     EXPECT_EQ(cmykImage.raster().PixelRGB(1, 0), (RGB{255, 255, 255}));
     EXPECT_EQ(cmykImage.params.dpiX, 300);  // 118 per cm
 
-    const std::string white = tmp.File("white.tif");
+    const std::string white = tmp.Path("white.tif");
     tif = TIFFOpen(white.c_str(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
@@ -144,7 +144,7 @@ TEST(ForeignTiff, CmykMinIsWhiteAndOnlyTheFirstPage) {
 
 TEST(ForeignGif, InterlacedFrameInsideALargerScreen) {
     TempFolder tmp;
-    const std::string path = tmp.File("i.gif");
+    const std::string path = tmp.Path("i.gif");
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};

@@ -27,7 +27,7 @@ class Carriers : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Carriers, ExifOrientationDateThumbnailIptcAndResolutionReadBack) {
     TempFolder tmp;
-    const std::string path = tmp.File(GetParam());
+    const std::string path = tmp.Path(GetParam());
     Save(path, Smooth(64, 48), WithMetadata());
     for (const IOParams& back : {LoadParameters(path), Load(path).params}) {
         EXPECT_TRUE(back.exif.present);
@@ -63,9 +63,9 @@ TEST(Metadata, TiffPixelsSurviveTheMetadataRewrite) {
         rich.bitsPerSample = plain.bitsPerSample;
         rich.samplesPerPixel = plain.samplesPerPixel;
         const Raster picture = FewColours(120, 80, 12);
-        Save(tmp.File("plain.tif"), picture, plain);
-        Save(tmp.File("rich.tif"), picture, rich);
-        const WorkImage a = Load(tmp.File("plain.tif")), b = Load(tmp.File("rich.tif"));
+        Save(tmp.Path("plain.tif"), picture, plain);
+        Save(tmp.Path("rich.tif"), picture, rich);
+        const WorkImage a = Load(tmp.Path("plain.tif")), b = Load(tmp.Path("rich.tif"));
         EXPECT_EQ(b.params.exif.orientation, 6);
         EXPECT_EQ(b.params.tiffCompression, c.compression);
         ExpectSamePixels(a.raster(), b.raster());
@@ -74,13 +74,13 @@ TEST(Metadata, TiffPixelsSurviveTheMetadataRewrite) {
 
 TEST(Metadata, ABlobIsCarriedAndItsOrientationReplaced) {
     TempFolder tmp;
-    Save(tmp.File("src.jpg"), Smooth(16, 16), WithMetadata());
-    IOParams params = LoadParameters(tmp.File("src.jpg"));
+    Save(tmp.Path("src.jpg"), Smooth(16, 16), WithMetadata());
+    IOParams params = LoadParameters(tmp.Path("src.jpg"));
     ASSERT_FALSE(params.exif.blob.empty());
     params.exif.orientation = 1;  // the run straightened the picture
     params.exif.thumbnail.clear();
-    Save(tmp.File("out.jpg"), Smooth(16, 16), params);
-    const IOParams back = LoadParameters(tmp.File("out.jpg"));
+    Save(tmp.Path("out.jpg"), Smooth(16, 16), params);
+    const IOParams back = LoadParameters(tmp.Path("out.jpg"));
     EXPECT_EQ(back.exif.orientation, 1);
     EXPECT_EQ(back.exif.dateTimeOriginal, "2021:07:14 09:30:05");
     EXPECT_TRUE(back.exif.thumbnail.empty());
@@ -92,8 +92,8 @@ TEST(Metadata, ResetExifAndNoIptcLeaveNothingBehind) {
     params.exif = ExifInfo{};
     params.iptc.clear();
     for (const char* name : {"bare.jpg", "bare.tif", "bare.png"}) {
-        Save(tmp.File(name), Smooth(16, 16), params);
-        const IOParams back = LoadParameters(tmp.File(name));
+        Save(tmp.Path(name), Smooth(16, 16), params);
+        const IOParams back = LoadParameters(tmp.Path(name));
         EXPECT_FALSE(back.exif.present) << name;  // a TIFF's own directory is not EXIF data
         EXPECT_TRUE(back.exif.thumbnail.empty()) << name;
         EXPECT_TRUE(back.iptc.empty()) << name;
@@ -102,18 +102,18 @@ TEST(Metadata, ResetExifAndNoIptcLeaveNothingBehind) {
 
 TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
     TempFolder tmp;
-    Save(tmp.File("with.jpg"), Smooth(640, 480), WithMetadata());
-    const Raster embedded = LoadThumbnail(tmp.File("with.jpg"), 100, 100);
+    Save(tmp.Path("with.jpg"), Smooth(640, 480), WithMetadata());
+    const Raster embedded = LoadThumbnail(tmp.Path("with.jpg"), 100, 100);
     EXPECT_EQ(embedded.Width(), 40);
     EXPECT_EQ(embedded.Height(), 30);
 
-    Save(tmp.File("without.jpg"), Smooth(640, 480));
-    const Raster scaled = LoadThumbnail(tmp.File("without.jpg"), 100, 100);
+    Save(tmp.Path("without.jpg"), Smooth(640, 480));
+    const Raster scaled = LoadThumbnail(tmp.Path("without.jpg"), 100, 100);
     EXPECT_EQ(scaled.Width(), 160);  // 1/4: the smallest DCT scale still covering 100 x 100
     EXPECT_EQ(scaled.Height(), 120);
 
-    Save(tmp.File("other.png"), Smooth(50, 20));
-    EXPECT_EQ(LoadThumbnail(tmp.File("other.png"), 10, 10).Width(), 50);
+    Save(tmp.Path("other.png"), Smooth(50, 20));
+    EXPECT_EQ(LoadThumbnail(tmp.Path("other.png"), 10, 10).Width(), 50);
 }
 
 // Thumbnails and orientation look-ups run on several threads at once: the
@@ -121,13 +121,13 @@ TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
 TEST(Concurrency, LoadsOnSeveralThreadsGiveTheSameResults) {
     TempFolder tmp;
     const char* const names[] = {"c.jpg", "c.png", "c.tif", "c.gif", "c.bmp", "c.jp2"};
-    for (const char* name : names) Save(tmp.File(name), FewColours(64, 40, 9), WithMetadata());
+    for (const char* name : names) Save(tmp.Path(name), FewColours(64, 40, 9), WithMetadata());
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 10; ++round) {
-                const std::string path = tmp.File(names[(t + round) % 6]);
+                const std::string path = tmp.Path(names[(t + round) % 6]);
                 const WorkImage image = Load(path);
                 const IOParams params = LoadParameters(path);
                 const Raster thumb = LoadThumbnail(path, 16, 16);

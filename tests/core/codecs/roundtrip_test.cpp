@@ -23,7 +23,7 @@ class Lossless : public ::testing::TestWithParam<LosslessCase> {};
 
 TEST_P(Lossless, TrueColourComesBackExactly) {
     TempFolder tmp;
-    const std::string path = tmp.File(GetParam().file);
+    const std::string path = tmp.Path(GetParam().file);
     IOParams params;
     if (GetParam().set) GetParam().set(params);
     const Raster original = Gradient(37, 23);
@@ -36,7 +36,7 @@ TEST_P(Lossless, TrueColourComesBackExactly) {
 
 TEST_P(Lossless, DiskStorageHoldsTheSamePixelsAsMemory) {
     TempFolder tmp;
-    const std::string path = tmp.File(GetParam().file);
+    const std::string path = tmp.Path(GetParam().file);
     IOParams params;
     if (GetParam().set) GetParam().set(params);
     Save(path, Gradient(20, 9), params);
@@ -67,28 +67,28 @@ TEST(Jpeg, QualityProgressiveGreyAndResolution) {
     IOParams params;
     params.jpegQuality = 95;
     params.dpiX = 300, params.dpiY = 150;
-    Save(tmp.File("hi.jpg"), original, params);
+    Save(tmp.Path("hi.jpg"), original, params);
     params.jpegQuality = 10;
     params.jpegProgressive = true;
     params.jpegOptimalHuffman = true;
     params.jpegSmoothing = 30;
-    Save(tmp.File("lo.JPEG"), original, params);
+    Save(tmp.Path("lo.JPEG"), original, params);
 
-    const WorkImage hi = Load(tmp.File("hi.jpg"));
+    const WorkImage hi = Load(tmp.Path("hi.jpg"));
     EXPECT_EQ(hi.raster().Format(), PixelFormat::ie24RGB);
     EXPECT_LT(MeanError(hi.raster(), original), 1.5);
     EXPECT_EQ(hi.params.dpiX, 300);
     EXPECT_EQ(hi.params.dpiY, 150);
     EXPECT_FALSE(hi.params.jpegProgressive);
     EXPECT_EQ(hi.params.jpegColorSpace, JpegColorSpace::YCbCr);
-    const WorkImage lo = Load(tmp.File("lo.JPEG"));
+    const WorkImage lo = Load(tmp.Path("lo.JPEG"));
     EXPECT_TRUE(lo.params.jpegProgressive);
-    EXPECT_LT(std::filesystem::file_size(tmp.File("lo.JPEG")), std::filesystem::file_size(tmp.File("hi.jpg")));
+    EXPECT_LT(std::filesystem::file_size(tmp.Path("lo.JPEG")), std::filesystem::file_size(tmp.Path("hi.jpg")));
 
     params = {};
     params.jpegColorSpace = JpegColorSpace::Gray;
-    Save(tmp.File("grey.jpe"), original, params);
-    const WorkImage grey = Load(tmp.File("grey.jpe"));
+    Save(tmp.Path("grey.jpe"), original, params);
+    const WorkImage grey = Load(tmp.Path("grey.jpe"));
     EXPECT_EQ(grey.raster().Format(), PixelFormat::ie8g);
     EXPECT_EQ(grey.params.jpegColorSpace, JpegColorSpace::Gray);
 }
@@ -98,8 +98,8 @@ TEST(Jpeg, EncodeToMemoryGivesAJpegFile) {
     const Raster small = Smooth(40, 30);
     const std::vector<uint8_t> bytes = EncodeJpegToMemory(small, 90);
     ASSERT_GT(bytes.size(), 100u);
-    WriteBytes(tmp.File("mem.jpg"), bytes);
-    const WorkImage back = Load(tmp.File("mem.jpg"));
+    WriteBytes(tmp.Path("mem.jpg"), bytes);
+    const WorkImage back = Load(tmp.Path("mem.jpg"));
     EXPECT_LT(MeanError(back.raster(), small), 2.0);
 }
 
@@ -117,8 +117,8 @@ TEST(Png, SixteenBitsAreKept) {
         }
     }
     for (const Raster* r : {&grey, &rgb}) {
-        Save(tmp.File("w.png"), *r);
-        const WorkImage back = Load(tmp.File("w.png"));
+        Save(tmp.Path("w.png"), *r);
+        const WorkImage back = Load(tmp.Path("w.png"));
         ASSERT_EQ(back.raster().Format(), r->Format());
         EXPECT_EQ(std::memcmp(back.raster().Data(), r->Data(), r->RowBytes() * r->Height()), 0);
     }
@@ -133,8 +133,8 @@ TEST(Png, AlphaAndBackgroundAndResolution) {
     IOParams params;
     params.pngBackground = RGBToColor(10, 20, 30);
     params.dpiX = params.dpiY = 600;
-    Save(tmp.File("a.png"), r, params);
-    const WorkImage back = Load(tmp.File("a.png"));
+    Save(tmp.Path("a.png"), r, params);
+    const WorkImage back = Load(tmp.Path("a.png"));
     ExpectSamePixels(back.raster(), r);
     ASSERT_TRUE(back.raster().HasAlpha());
     for (int y = 0; y < 7; ++y)
@@ -152,8 +152,8 @@ TEST(Png, PaletteOutputAtEachDepthKeepsTheColours) {
         IOParams params;
         params.bitsPerSample = bits;
         params.samplesPerPixel = 1;
-        Save(tmp.File("p.png"), original, params);
-        const WorkImage back = Load(tmp.File("p.png"));
+        Save(tmp.Path("p.png"), original, params);
+        const WorkImage back = Load(tmp.Path("p.png"));
         EXPECT_EQ(back.raster().Format(), PixelFormat::ie8p) << bits;
         EXPECT_LE(back.raster().palette.size(), static_cast<size_t>(1) << bits);
         ExpectSamePixels(back.raster(), original);
@@ -169,8 +169,8 @@ TEST(Png, PaletteWithTransparencyKeepsItsAlpha) {
     r.SetAlphaFullyOpaque(false);
     IOParams params;
     params.bitsPerSample = 8, params.samplesPerPixel = 1;
-    Save(tmp.File("t.png"), r, params);
-    const WorkImage back = Load(tmp.File("t.png"));
+    Save(tmp.Path("t.png"), r, params);
+    const WorkImage back = Load(tmp.Path("t.png"));
     ASSERT_EQ(back.raster().Format(), PixelFormat::ie8p);
     ASSERT_TRUE(back.raster().HasAlpha());
     for (int y = 0; y < 4; ++y)
@@ -191,8 +191,8 @@ TEST(Png, OneBitOutputWithTransparency) {
     bw.SetAlphaFullyOpaque(false);
     IOParams params;
     params.bitsPerSample = 1, params.samplesPerPixel = 1;
-    Save(tmp.File("bwa.png"), bw, params);
-    const WorkImage back = Load(tmp.File("bwa.png"));
+    Save(tmp.Path("bwa.png"), bw, params);
+    const WorkImage back = Load(tmp.Path("bwa.png"));
     ASSERT_TRUE(back.raster().HasAlpha());
     EXPECT_EQ(back.raster().AlphaRow(1)[9], 0);
     EXPECT_EQ(back.raster().AlphaRow(1)[8], 255);
@@ -204,8 +204,8 @@ TEST(Png, OneBitImagesStayOneBit) {
     TempFolder tmp;
     Raster bw(19, 5, PixelFormat::ie1g);
     for (int y = 0; y < 5; ++y) bw.Row(y)[0] = static_cast<uint8_t>(0xA5 ^ y), bw.Row(y)[2] = 0xE0;
-    Save(tmp.File("bw.png"), bw);
-    const WorkImage back = Load(tmp.File("bw.png"));
+    Save(tmp.Path("bw.png"), bw);
+    const WorkImage back = Load(tmp.Path("bw.png"));
     EXPECT_EQ(back.raster().Format(), PixelFormat::ie1g);
     ExpectSamePixels(back.raster(), bw);
 }
@@ -219,8 +219,8 @@ TEST(Tiff, CcittSchemesOnBlackAndWhite) {
     for (TiffCompression c : {TiffCompression::CCITT1D, TiffCompression::G3, TiffCompression::G4}) {
         IOParams params;
         params.tiffCompression = c;
-        Save(tmp.File("fax.tif"), bw, params);
-        const WorkImage back = Load(tmp.File("fax.tif"));
+        Save(tmp.Path("fax.tif"), bw, params);
+        const WorkImage back = Load(tmp.Path("fax.tif"));
         EXPECT_EQ(back.raster().Format(), PixelFormat::ie1g);
         EXPECT_EQ(back.params.tiffCompression, c);
         ExpectSamePixels(back.raster(), bw);
@@ -232,10 +232,10 @@ TEST(Tiff, CcittOnColourWritesTheOrderedDither) {
     const Raster colour = Gradient(30, 20);
     IOParams params;
     params.tiffCompression = TiffCompression::G4;
-    Save(tmp.File("fax.tif"), colour, params);
+    Save(tmp.Path("fax.tif"), colour, params);
     Raster expected = colour;
     DitherToBlackAndWhite(expected);
-    const WorkImage back = Load(tmp.File("fax.tif"));
+    const WorkImage back = Load(tmp.Path("fax.tif"));
     ExpectSamePixels(back.raster(), expected);
 }
 
@@ -245,16 +245,16 @@ TEST(Tiff, PaletteSixteenBitAlphaJpegAndResolution) {
         const Raster original = FewColours(21, 6, 1 << bits);
         IOParams params;
         params.bitsPerSample = bits, params.samplesPerPixel = 1;
-        Save(tmp.File("p.tif"), original, params);
-        const WorkImage back = Load(tmp.File("p.tif"));
+        Save(tmp.Path("p.tif"), original, params);
+        const WorkImage back = Load(tmp.Path("p.tif"));
         EXPECT_EQ(back.raster().Format(), PixelFormat::ie8p);
         ExpectSamePixels(back.raster(), original);
     }
 
     Raster rgb16(4, 2, PixelFormat::ie48RGB);
     for (size_t i = 0; i < rgb16.RowBytes() * 2; ++i) rgb16.Data()[i] = static_cast<uint8_t>(i * 37 + 1);
-    Save(tmp.File("w.tif"), rgb16);
-    const WorkImage wide = Load(tmp.File("w.tif"));
+    Save(tmp.Path("w.tif"), rgb16);
+    const WorkImage wide = Load(tmp.Path("w.tif"));
     ASSERT_EQ(wide.raster().Format(), PixelFormat::ie48RGB);
     EXPECT_EQ(std::memcmp(wide.raster().Data(), rgb16.Data(), rgb16.RowBytes() * 2), 0);
 
@@ -262,8 +262,8 @@ TEST(Tiff, PaletteSixteenBitAlphaJpegAndResolution) {
     withAlpha.CreateAlpha(200);
     IOParams params;
     params.dpiX = params.dpiY = 72;
-    Save(tmp.File("a.tif"), withAlpha, params);
-    const WorkImage a = Load(tmp.File("a.tif"));
+    Save(tmp.Path("a.tif"), withAlpha, params);
+    const WorkImage a = Load(tmp.Path("a.tif"));
     ExpectSamePixels(a.raster(), withAlpha);
     ASSERT_TRUE(a.raster().HasAlpha());
     EXPECT_EQ(a.raster().AlphaRow(3)[3], 200);
@@ -271,8 +271,8 @@ TEST(Tiff, PaletteSixteenBitAlphaJpegAndResolution) {
 
     params.tiffCompression = TiffCompression::JPEG;
     params.tiffJpegQuality = 90;
-    Save(tmp.File("j.tif"), Smooth(32, 32), params);
-    const WorkImage j = Load(tmp.File("j.tif"));
+    Save(tmp.Path("j.tif"), Smooth(32, 32), params);
+    const WorkImage j = Load(tmp.Path("j.tif"));
     EXPECT_EQ(j.params.tiffCompression, TiffCompression::JPEG);
     EXPECT_LT(MeanError(j.raster(), Smooth(32, 32)), 2.0);
 }
@@ -280,8 +280,8 @@ TEST(Tiff, PaletteSixteenBitAlphaJpegAndResolution) {
 TEST(Gif, TrueColourWithFewColoursIsExact) {
     TempFolder tmp;
     const Raster original = FewColours(31, 9, 200);
-    Save(tmp.File("c.gif"), original);
-    const WorkImage back = Load(tmp.File("c.gif"));
+    Save(tmp.Path("c.gif"), original);
+    const WorkImage back = Load(tmp.Path("c.gif"));
     EXPECT_EQ(back.raster().Format(), PixelFormat::ie8p);
     EXPECT_FALSE(back.raster().HasAlpha());
     ExpectSamePixels(back.raster(), original);
@@ -297,13 +297,13 @@ TEST(Gif, AlphaBecomesTheTransparentIndex) {
     IOParams params;
     params.gifTransparent = true;
     params.gifTransparentColor = kWhite;
-    Save(tmp.File("t.gif"), r, params);
-    const WorkImage first = Load(tmp.File("t.gif"));
+    Save(tmp.Path("t.gif"), r, params);
+    const WorkImage first = Load(tmp.Path("t.gif"));
     EXPECT_EQ(first.raster().PixelRGB(5, 2), (RGB{255, 255, 255}));  // the transparent entry is the chosen colour
     // Saved again as it was loaded (a palette image with alpha), the
     // transparency must survive too.
-    Save(tmp.File("again.gif"), first.raster());
-    const WorkImage back = Load(tmp.File("again.gif"));
+    Save(tmp.Path("again.gif"), first.raster());
+    const WorkImage back = Load(tmp.Path("again.gif"));
     ASSERT_TRUE(back.raster().HasAlpha());
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 12; ++x) {
@@ -319,8 +319,8 @@ TEST(Gif, OneBitIsBlackAndWhiteAndPaletteImagesMarkTheirTransparentColour) {
     TempFolder tmp;
     IOParams params;
     params.bitsPerSample = 1, params.samplesPerPixel = 1;
-    Save(tmp.File("bw.gif"), Gradient(16, 16), params);
-    const WorkImage bw = Load(tmp.File("bw.gif"));
+    Save(tmp.Path("bw.gif"), Gradient(16, 16), params);
+    const WorkImage bw = Load(tmp.Path("bw.gif"));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const RGB c = bw.raster().PixelRGB(x, y);
@@ -333,8 +333,8 @@ TEST(Gif, OneBitIsBlackAndWhiteAndPaletteImagesMarkTheirTransparentColour) {
     params = {};
     params.gifTransparent = true;
     params.gifTransparentColor = kWhite;
-    Save(tmp.File("p.gif"), pal, params);
-    const WorkImage p = Load(tmp.File("p.gif"));
+    Save(tmp.Path("p.gif"), pal, params);
+    const WorkImage p = Load(tmp.Path("p.gif"));
     ASSERT_TRUE(p.raster().HasAlpha());
     EXPECT_EQ(p.raster().AlphaRow(0)[0], 255);
     EXPECT_EQ(p.raster().AlphaRow(0)[1], 0);
@@ -359,11 +359,11 @@ TEST(Bmp, EveryDepthAndRunLengthMode) {
         IOParams params;
         params.bitsPerSample = c.bits, params.samplesPerPixel = 1;
         params.bmpCompression = c.compression;
-        Save(tmp.File("b.bmp"), original, params);
-        const std::vector<uint8_t> bytes = ReadBytes(tmp.File("b.bmp"));
+        Save(tmp.Path("b.bmp"), original, params);
+        const std::vector<uint8_t> bytes = ReadBytes<std::vector<uint8_t>>(tmp.Path("b.bmp"));
         EXPECT_EQ(bytes[28], c.bits);
         EXPECT_EQ(bytes[30], c.compression == BmpCompression::RLE ? (c.bits == 8 ? 1 : 2) : 0);
-        const WorkImage back = Load(tmp.File("b.bmp"));
+        const WorkImage back = Load(tmp.Path("b.bmp"));
         if (c.bits == 1) {
             Raster expected = original;
             DitherToBlackAndWhite(expected);
@@ -378,11 +378,11 @@ TEST(Bmp, ResolutionIsPixelsPerMetre) {
     TempFolder tmp;
     IOParams params;
     params.dpiX = 300, params.dpiY = 96;
-    Save(tmp.File("r.bmp"), Gradient(3, 3), params);
-    const std::vector<uint8_t> b = ReadBytes(tmp.File("r.bmp"));
+    Save(tmp.Path("r.bmp"), Gradient(3, 3), params);
+    const std::vector<uint8_t> b = ReadBytes<std::vector<uint8_t>>(tmp.Path("r.bmp"));
     EXPECT_EQ(b[38] | (b[39] << 8), 11811);  // round(300 / 2.54 * 100)
     EXPECT_EQ(b[42] | (b[43] << 8), 3780);
-    const IOParams back = LoadParameters(tmp.File("r.bmp"));
+    const IOParams back = LoadParameters(tmp.Path("r.bmp"));
     EXPECT_EQ(back.dpiX, 300);
     EXPECT_EQ(back.dpiY, 96);
 }
@@ -411,25 +411,25 @@ std::vector<uint8_t> HandMadeBmp(int w, int h, int bpp, uint32_t compression, co
 TEST(Bmp, HandMadeLayoutsOfOtherWriters) {
     TempFolder tmp;
     // Top-down 24-bit, 2 x 2: rows padded to 4 bytes.
-    WriteBytes(tmp.File("td.bmp"),
+    WriteBytes(tmp.Path("td.bmp"),
                HandMadeBmp(2, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
-    const WorkImage td = Load(tmp.File("td.bmp"));
+    const WorkImage td = Load(tmp.Path("td.bmp"));
     EXPECT_EQ(td.raster().PixelRGB(0, 0), (RGB{255, 0, 0}));
     EXPECT_EQ(td.raster().PixelRGB(1, 0), (RGB{0, 255, 0}));
     EXPECT_EQ(td.raster().PixelRGB(0, 1), (RGB{0, 0, 255}));
     EXPECT_EQ(td.raster().PixelRGB(1, 1), (RGB{255, 255, 255}));
 
     // 16-bit 5-6-5 bit fields, one pixel of pure red and one of pure green.
-    WriteBytes(tmp.File("565.bmp"),
+    WriteBytes(tmp.Path("565.bmp"),
                HandMadeBmp(2, 1, 16, 3, {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0x00, 0xF8, 0xE0, 0x07}));
-    const WorkImage f565 = Load(tmp.File("565.bmp"));
+    const WorkImage f565 = Load(tmp.Path("565.bmp"));
     EXPECT_EQ(f565.raster().PixelRGB(0, 0), (RGB{255, 0, 0}));
     EXPECT_EQ(f565.raster().PixelRGB(1, 0), (RGB{0, 255, 0}));
 
     // 32-bit with an alpha mask (bit fields with alpha): alpha is read.
-    WriteBytes(tmp.File("a.bmp"), HandMadeBmp(2, 1, 32, 6, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF},
+    WriteBytes(tmp.Path("a.bmp"), HandMadeBmp(2, 1, 32, 6, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF},
                                               {10, 20, 30, 128, 40, 50, 60, 255}));
-    const WorkImage a = Load(tmp.File("a.bmp"));
+    const WorkImage a = Load(tmp.Path("a.bmp"));
     ASSERT_TRUE(a.raster().HasAlpha());
     EXPECT_EQ(a.raster().PixelRGB(0, 0), (RGB{30, 20, 10}));
     EXPECT_EQ(a.raster().AlphaRow(0)[0], 128);
@@ -437,8 +437,8 @@ TEST(Bmp, HandMadeLayoutsOfOtherWriters) {
 
     // RLE8 with a delta jump: skipped pixels keep index 0.
     std::vector<uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0};
-    WriteBytes(tmp.File("d.bmp"), HandMadeBmp(4, 2, 8, 1, palette, {2, 1, 0, 2, 1, 1, 1, 1, 0, 1}));
-    const WorkImage d = Load(tmp.File("d.bmp"));
+    WriteBytes(tmp.Path("d.bmp"), HandMadeBmp(4, 2, 8, 1, palette, {2, 1, 0, 2, 1, 1, 1, 1, 0, 1}));
+    const WorkImage d = Load(tmp.Path("d.bmp"));
     EXPECT_EQ(d.raster().PixelRGB(0, 1), (RGB{255, 255, 255}));  // bottom row first
     EXPECT_EQ(d.raster().PixelRGB(1, 1), (RGB{255, 255, 255}));
     EXPECT_EQ(d.raster().PixelRGB(2, 1), (RGB{0, 0, 0}));
@@ -451,20 +451,20 @@ TEST(Jp2, RateSetsTheSizeAndGreyIsGrey) {
     const Raster original = Gradient(64, 64);
     IOParams params;
     params.jp2Rate = 0.5;
-    Save(tmp.File("half.jp2"), original, params);
+    Save(tmp.Path("half.jp2"), original, params);
     params.jp2Rate = 0.05;
-    Save(tmp.File("small.jp2"), original, params);
+    Save(tmp.Path("small.jp2"), original, params);
     const auto raw = 64u * 64u * 3u;
-    EXPECT_LE(std::filesystem::file_size(tmp.File("half.jp2")), raw / 2 + 600);
-    EXPECT_LE(std::filesystem::file_size(tmp.File("small.jp2")), raw / 20 + 600);
-    const WorkImage half = Load(tmp.File("half.jp2"));
+    EXPECT_LE(std::filesystem::file_size(tmp.Path("half.jp2")), raw / 2 + 600);
+    EXPECT_LE(std::filesystem::file_size(tmp.Path("small.jp2")), raw / 20 + 600);
+    const WorkImage half = Load(tmp.Path("half.jp2"));
     EXPECT_LT(MeanError(half.raster(), original), 3.0);
     EXPECT_EQ(half.params.jp2ColorSpace, Jp2ColorSpace::RGB);
 
     params.jp2Rate = 1.0;
     params.jp2ColorSpace = Jp2ColorSpace::Gray;
-    Save(tmp.File("grey.jp2"), original, params);
-    const WorkImage grey = Load(tmp.File("grey.jp2"));
+    Save(tmp.Path("grey.jp2"), original, params);
+    const WorkImage grey = Load(tmp.Path("grey.jp2"));
     EXPECT_EQ(grey.raster().Format(), PixelFormat::ie8g);
     EXPECT_EQ(grey.params.jp2ColorSpace, Jp2ColorSpace::Gray);
     Raster expected = original;

@@ -13,9 +13,9 @@ namespace mirovane {
 namespace {
 
 using testing::TempFolder;
+using testing::WriteBytes;
 using testing::WriteImage;
 using testing::WriteJpegWithOrientation;
-using testing::WriteText;
 
 std::vector<std::string> Collect(const ImageList& list, Column column) {
     std::vector<std::string> values;
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         for (const char* name : {"b.JPG", "a.png", "notes.txt", "c.TiFF", "sub1/x.gif", "sub1/deep/deeper/y.bmp",
                                  "sub1/deep/readme", "sub2/z.jpe", "sub2/w.jpeg", "sub2/v.tif", "noext"})
-            WriteText(tmp.Path(name), "x");
+            WriteBytes(tmp.Path(name), "x");
         // Not a file: reading it for its orientation would wait for a writer forever.
         ::mkfifo(tmp.Path("sub2/pipe.jpg").c_str(), 0600);
     }
@@ -94,9 +94,9 @@ TEST(Adding, ExifOrientationIsLookedUpOnlyWhereAsked) {
 TEST(Adding, DropTakesAcceptedFilesThenSearchesFolders) {
     TempFolder tmp;
     WriteJpegWithOrientation(tmp.Path("drop/left.JPG"), 8, 6, 8);
-    WriteText(tmp.Path("drop/notes.txt"), "x");
-    WriteText(tmp.Path("tree/a.png"), "x");
-    WriteText(tmp.Path("tree/sub/b.png"), "x");
+    WriteBytes(tmp.Path("drop/notes.txt"), "x");
+    WriteBytes(tmp.Path("tree/a.png"), "x");
+    WriteBytes(tmp.Path("tree/sub/b.png"), "x");
 
     ImageList list;
     std::vector<std::string> log;

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
@@ -15,6 +13,7 @@
 #include "core/imageops/effects_fixtures.h"
 #include "core/imageops/font.h"
 #include "core/settings/settings.h"
+#include "support/temp_folder.h"
 
 namespace mirovane {
 namespace {
@@ -49,17 +48,14 @@ constexpr RGB kBlue{0, 0, 255};
 class CaptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("mirovane_caption_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        setenv("MIROVANE_CONFIG_DIR", dir_.c_str(), 1);
+        setenv("MIROVANE_CONFIG_DIR", tmp_.Path().c_str(), 1);
         ImageEntry e;
         e.Col_Filename = "holiday.jpg";
         e.Col_NewFilename = "out_holiday.jpg";
-        e.Col_FilePath = dir_.string() + "/";
+        e.Col_FilePath = tmp_.Dir();
         e.Col_Caption = "[UseSettings]";
         list_.Append(e);
-        std::ofstream(dir_ / "holiday.jpg") << "x";
+        testing::WriteBytes(tmp_.Path("holiday.jpg"), "x");
 
         settings_.SetSettingText("fontname", "Arial");
         settings_.SetSettingText("fontsize", "20");
@@ -68,18 +64,13 @@ protected:
         settings_.SetSettingText("textcaptionbackgroundcolor", "#FF0000");
         settings_.SetSettingText("textcaption", "Hello caption");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     void Caption(const std::string& alignment) {
         settings_.SetSettingText("textalignment", alignment);
         ApplyTextCaption(image_, borderpic_, settings_, list_, 0);
     }
     FontSpec Font() const { return {"Arial", 20, false, false}; }
 
-    fs::path dir_;
+    testing::TempFolder tmp_;
     ImageList list_;
     Settings settings_;
     WorkImage image_, borderpic_;
@@ -160,7 +151,7 @@ TEST(CaptionWords, LocalePatternsBecomeShortPatterns) {
 }
 
 TEST_F(CaptionTest, DateComesFromExifOrTheFileTime) {
-    const std::string source = (dir_ / "holiday.jpg").string();
+    const std::string source = tmp_.Path("holiday.jpg");
     CaptionDateTime d = CaptionDate("2019:07:04 13:05:09", source);
     EXPECT_EQ(FormatCaptionDate(d, "%d/%m/%Y") + " " + FormatCaptionDate(d, "%H:%M"), "04/07/2019 13:05");
     EXPECT_EQ(d.second, 9);
@@ -179,7 +170,7 @@ TEST_F(CaptionTest, DateComesFromExifOrTheFileTime) {
 
     for (const char* bad : {"2019:13:04 13:05:09", "2019:02:29 10:00:00", "20x9:07:04 13:05:09", "2019:07:04 24:00:00"})
         EXPECT_THROW(CaptionDate(bad, source), ConversionError) << bad;
-    EXPECT_THROW(CaptionDate("", (dir_ / "gone.jpg").string()), FileError);
+    EXPECT_THROW(CaptionDate("", tmp_.Path("gone.jpg")), FileError);
 }
 
 TEST_F(CaptionTest, NoneLeavesTheImageAlone) {
@@ -321,7 +312,7 @@ TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {
 
     // A date needed from a source file that is gone is an error of the row.
     image_.params.exif.dateTimeOriginal = "2019:07:04 13:05:09 ";
-    fs::remove(dir_ / "holiday.jpg");
+    fs::remove(tmp_.Path("holiday.jpg"));
     EXPECT_THROW(render("[datetime]"), FileError);
 }
 

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/imageops/effects_fixtures.h"
 #include "core/settings/settings.h"
+#include "support/temp_folder.h"
 
 namespace mirovane {
 namespace {
@@ -38,22 +37,15 @@ constexpr RGB kRed{255, 0, 0};
 class WatermarkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("mirovane_watermark_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        setenv("MIROVANE_CONFIG_DIR", dir_.c_str(), 1);
+        setenv("MIROVANE_CONFIG_DIR", tmp_.Path().c_str(), 1);
         Reset(Solid(1000, 800, kBlackRGB));
         settings_.SetSettingText("watermarktransparency", "0");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::string WriteMark(const std::string& name, Raster raster) {
         WorkImage holder;
         holder.raster() = std::move(raster);
-        const std::string path = (dir_ / name).string();
+        const std::string path = tmp_.Path(name);
         SaveImage(path, holder, FileFormat::PNG);
         settings_.SetSettingText("watermarkimage", path);
         return path;
@@ -68,7 +60,7 @@ protected:
         ApplyWatermark(image_, borderpic_, settings_, cache_);
     }
 
-    fs::path dir_;
+    testing::TempFolder tmp_;
     Settings settings_;
     WorkImage image_, borderpic_;
     WatermarkCache cache_;
@@ -133,9 +125,9 @@ TEST_F(WatermarkTest, NoneMissingOrBrokenFilesLeaveTheImageAlone) {
     Apply("None");
     EXPECT_TRUE(SamePixels(image_.raster(), before));
 
-    std::ofstream(dir_ / "broken.png") << "not an image at all";
+    testing::WriteBytes(tmp_.Path("broken.png"), "not an image at all");
     for (const std::string& path :
-         {(dir_ / "missing.png").string(), std::string(), (dir_ / "broken.png").string(), dir_.string()}) {
+         {tmp_.Path("missing.png"), std::string(), tmp_.Path("broken.png"), tmp_.Path().string()}) {
         SCOPED_TRACE(path);
         settings_.SetSettingText("watermarkimage", path);
         settings_.SetSettingText("watermarkwidth", "bad");  // never read when there is no watermark

@@ -70,7 +70,7 @@ TEST(Profile, SaveAndLoadRoundTrip) {
     saved.SetSettingText("bordercolor", "#00FF00");
     saved.SetSettingText("imageformat", "PNG");
 
-    const auto file = dir / "My Profile.xml";
+    const auto file = dir.Path("My Profile.xml");
     EXPECT_EQ(SaveSettingsProfile(saved, file), "Profile Saved to My Profile.xml");
     EXPECT_EQ(ReadBytes(file), ProfileText(saved));  // UTF-8, no byte-order mark
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"My Profile.xml"});
@@ -82,7 +82,7 @@ TEST(Profile, SaveAndLoadRoundTrip) {
 
 TEST(Profile, SavingReplacesAnExistingFile) {
     TempFolder dir;
-    const auto file = dir / "MV6Settings.xml";
+    const auto file = dir.Path("MV6Settings.xml");
     WriteBytes(file, std::string(100000, 'x'));
     SaveSettingsProfile(Settings(), file);
     EXPECT_EQ(ReadBytes(file), ProfileText(Settings()));
@@ -93,19 +93,19 @@ TEST(Profile, FileErrors) {
     TempFolder dir;
     Settings s;
     s.SetSettingText("prefix", "kept");
-    EXPECT_THROW(LoadSettingsProfile(s, dir / "missing.xml"), FileError);
+    EXPECT_THROW(LoadSettingsProfile(s, dir.Path("missing.xml")), FileError);
     EXPECT_THROW(LoadSettingsProfile(s, dir.Path()), FileError);
     EXPECT_EQ(s.SettingText("prefix"), "kept");
 
-    EXPECT_THROW(SaveSettingsProfile(s, dir / "no" / "such" / "folder.xml"), FileError);
-    std::filesystem::create_directory(dir / "taken.xml");
-    EXPECT_THROW(SaveSettingsProfile(s, dir / "taken.xml"), FileError);
+    EXPECT_THROW(SaveSettingsProfile(s, dir.Path("no/such/folder.xml")), FileError);
+    std::filesystem::create_directory(dir.Path("taken.xml"));
+    EXPECT_THROW(SaveSettingsProfile(s, dir.Path("taken.xml")), FileError);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken.xml"});  // no temporary file left
 }
 
 TEST(Profile, LoadingOnlyJpegQuality) {
     TempFolder dir;
-    const auto file = dir / "q.xml";
+    const auto file = dir.Path("q.xml");
     WriteBytes(file, "<jpgquality.Value>90</jpgquality.Value>");
     Settings s;
     EXPECT_EQ(LoadSettingsProfile(s, file), "Profile Loaded from q.xml");
@@ -160,7 +160,7 @@ TEST(Profile, LoadingFilenameChangeOnlyFalseTicksTheFilenameChanger) {
 
 TEST(Profile, BadTrackBarValueEndsTheLoad) {
     TempFolder dir;
-    const auto file = dir / "bad.xml";
+    const auto file = dir.Path("bad.xml");
     // Key-list order: framecolor, percentage, sepiacontrast, jpgquality.
     WriteBytes(file,
                "<jpgquality.Value>90</jpgquality.Value><sepiacontrast.Value>lots</sepiacontrast.Value>"
@@ -209,7 +209,7 @@ TEST(Profile, FileEncodings) {
     };
     TempFolder dir;
     for (const Case& c : cases) {
-        const auto file = dir / "enc.xml";
+        const auto file = dir.Path("enc.xml");
         WriteBytes(file, c.bytes);
         Settings s;
         LoadSettingsProfile(s, file);

@@ -53,14 +53,14 @@ TEST(UserStore, NamesIgnoreCaseAndValuesKeepEveryByte) {
         {"odd=name#\n.Value", "=leading"},
     };
     {
-        UserStore store(dir / "nested" / "settings.store");
+        UserStore store(dir.Path("nested/settings.store"));
         EXPECT_FALSE(store.Exists());
         for (const auto& [name, value] : values) store.SetValue(name, value);
         store.SetValue("PLAIN.value", "replaced");
         store.Save();
         EXPECT_TRUE(store.Exists());
     }
-    const auto file = dir / "nested" / "settings.store";
+    const auto file = dir.Path("nested/settings.store");
     UserStore store(file);
     ASSERT_TRUE(store.Exists());
     EXPECT_EQ(store.Names().size(), values.size());
@@ -74,7 +74,8 @@ TEST(UserStore, NamesIgnoreCaseAndValuesKeepEveryByte) {
     const std::string text = ReadBytes(file);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(values.size() + 1));
     std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "nested")) entries.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path("nested")))
+        entries.push_back(e.path().filename());
     EXPECT_EQ(entries, std::vector<std::string>{"settings.store"});
 }
 
@@ -239,9 +240,9 @@ TEST(Persistence, EveryStoredSettingSurvivesBothWays) {
     RestoreFromUserStore(restored);
     EXPECT_EQ(StoredTexts(restored), StoredTexts(changed));
 
-    SaveSettingsProfile(changed, dir / "all.xml");
+    SaveSettingsProfile(changed, dir.Path("all.xml"));
     Settings loaded;
-    LoadSettingsProfile(loaded, dir / "all.xml");
+    LoadSettingsProfile(loaded, dir.Path("all.xml"));
     EXPECT_EQ(StoredTexts(loaded), StoredTexts(changed));
 }
 
