@@ -99,15 +99,15 @@ public:
 
     std::mutex mutex;
 
-    ResolvedFont& Resolve(const FontSpec& spec) {
-        auto key = std::make_tuple(spec.family, spec.bold, spec.italic);
+    ResolvedFont& Resolve(const FontSpec& wanted) {
+        auto key = std::make_tuple(wanted.family, wanted.bold, wanted.italic);
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return *it->second;
 
         FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted.family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, wanted.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, wanted.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
@@ -115,12 +115,12 @@ public:
         FcPattern* match = FcFontMatch(nullptr, pattern, &result);
         if (!match) {
             FcPatternDestroy(pattern);
-            throw ImageError("No font found for family \"" + spec.family + "\"");
+            throw ImageError("No font found for family \"" + wanted.family + "\"");
         }
         auto font = std::make_unique<ResolvedFont>();
         font->pattern = pattern;
         try {
-            font->primary = SourceFromPattern(match, spec);
+            font->primary = SourceFromPattern(match, wanted);
         } catch (...) {
             FcPatternDestroy(match);
             FcPatternDestroy(pattern);
@@ -134,7 +134,7 @@ public:
 
     // The face that draws `cp`, and its glyph index (0 when none has it:
     // the primary face's missing-glyph box).
-    std::pair<FaceSource, FT_UInt> FaceFor(ResolvedFont& font, const FontSpec& spec, char32_t cp) {
+    std::pair<FaceSource, FT_UInt> FaceFor(ResolvedFont& font, const FontSpec& wanted, char32_t cp) {
         if (FT_UInt index = FT_Get_Char_Index(font.primary.face, cp)) return {font.primary, index};
         auto known = font.charSource.find(cp);
         if (known == font.charSource.end()) {
@@ -153,7 +153,7 @@ public:
                     FcPattern* rendered = FcFontRenderPrepare(nullptr, font.pattern, candidate);
                     if (!rendered) continue;
                     try {
-                        FaceSource source = SourceFromPattern(rendered, spec);
+                        FaceSource source = SourceFromPattern(rendered, wanted);
                         if (FT_Get_Char_Index(source.face, cp)) found = source;
                     } catch (const ImageError&) {
                     }
@@ -180,7 +180,7 @@ public:
         return static_cast<int>((static_cast<long long>(face->ascender) * height * 2 + cell) / (2 * cell));
     }
 
-    std::string FileOf(const FontSpec& spec) { return Resolve(spec).file; }
+    std::string FileOf(const FontSpec& wanted) { return Resolve(wanted).file; }
 
     // Called before a layout starts, never during one: placed glyphs point into the cache.
     void TrimGlyphCache() {
@@ -205,12 +205,12 @@ private:
         }
     };
 
-    FaceSource SourceFromPattern(FcPattern* pattern, const FontSpec& spec) {
+    FaceSource SourceFromPattern(FcPattern* pattern, const FontSpec& wanted) {
         if (!library_) throw ImageError("The font engine could not be started");
         FcChar8* file = nullptr;
         int index = 0;
         if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch)
-            throw ImageError("No font file found for family \"" + spec.family + "\"");
+            throw ImageError("No font file found for family \"" + wanted.family + "\"");
         FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
         const std::string path = reinterpret_cast<const char*>(file);
         auto key = std::make_pair(path, index);
@@ -229,8 +229,8 @@ private:
         // style for a face it merely marks for synthesis.
         FaceSource source;
         source.face = it->second;
-        source.emboldened = spec.bold && !(source.face->style_flags & FT_STYLE_FLAG_BOLD);
-        source.oblique = spec.italic && !(source.face->style_flags & FT_STYLE_FLAG_ITALIC);
+        source.emboldened = wanted.bold && !(source.face->style_flags & FT_STYLE_FLAG_BOLD);
+        source.oblique = wanted.italic && !(source.face->style_flags & FT_STYLE_FLAG_ITALIC);
         return source;
     }
 
@@ -295,15 +295,15 @@ struct PlacedGlyph {
 };
 
 // Lays the text out along one line; returns the total advance.
-int Layout(FontEngine& engine, const FontSpec& spec, std::string_view text, std::vector<PlacedGlyph>* placed) {
+int Layout(FontEngine& engine, const FontSpec& wanted, std::string_view text, std::vector<PlacedGlyph>* placed) {
     engine.TrimGlyphCache();
-    ResolvedFont& font = engine.Resolve(spec);
-    const int baseline = FontEngine::Ascent(font.primary.face, spec.height);
+    ResolvedFont& font = engine.Resolve(wanted);
+    const int baseline = FontEngine::Ascent(font.primary.face, wanted.height);
     int pen = 0;
     for (size_t i = 0; i < text.size();) {
         const char32_t cp = NextCodepoint(text, i);
-        auto [source, index] = engine.FaceFor(font, spec, cp);
-        const Glyph& glyph = engine.GlyphFor(source, index, spec.height);
+        auto [source, index] = engine.FaceFor(font, wanted, cp);
+        const Glyph& glyph = engine.GlyphFor(source, index, wanted.height);
         if (placed) placed->push_back({&glyph, pen, baseline});
         pen += glyph.advance;
     }
