@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
@@ -184,18 +185,44 @@ void LoadParameters(const std::string& path, IOParams& params) {
     }
 }
 
-// Sets up and writes the whole raster; the destination is already attached.
+// One row of blue, green, red pixels to CMYK as Adobe stores it: every value
+// is the paper left uncovered (255 - ink), which is what Decode expects of a
+// file with an Adobe marker. Black comes from the brightest channel
+// (K = 255 - max), the coloured inks from what remains; stored inverted this
+// leaves K' = max and C' = R * 255 / max, so reading multiplies back exactly.
+void BgrToAdobeCmyk(const uint8_t* bgr, uint8_t* cmyk, int width) {
+    for (int x = 0; x < width; ++x, bgr += 3, cmyk += 4) {
+        const int b = bgr[0], g = bgr[1], r = bgr[2];
+        const int top = std::max({r, g, b});
+        if (top == 0) {
+            cmyk[0] = cmyk[1] = cmyk[2] = 255, cmyk[3] = 0;  // black ink only
+            continue;
+        }
+        cmyk[0] = static_cast<uint8_t>((r * 255 + top / 2) / top);
+        cmyk[1] = static_cast<uint8_t>((g * 255 + top / 2) / top);
+        cmyk[2] = static_cast<uint8_t>((b * 255 + top / 2) / top);
+        cmyk[3] = static_cast<uint8_t>(top);
+    }
+}
+
+// Sets up and writes the whole raster in the JPEG colour space the parameters
+// ask for; the destination is already attached.
 void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
     jpeg_compress_struct& cinfo = c.cinfo;
-    const bool grey = params.jpegColorSpace == JpegColorSpace::Gray;
+    const JpegColorSpace space = params.jpegColorSpace;
+    const bool grey = space == JpegColorSpace::Gray;
+    const bool cmyk = space == JpegColorSpace::CMYK || space == JpegColorSpace::YCbCrK;
     Raster scratch;
     const Raster& pixels = InFormat(raster, grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, scratch);
     cinfo.image_width = static_cast<JDIMENSION>(pixels.Width());
     cinfo.image_height = static_cast<JDIMENSION>(pixels.Height());
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    cinfo.input_components = grey ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
-    if (params.jpegColorSpace == JpegColorSpace::RGB) jpeg_set_colorspace(&cinfo, JCS_RGB);
+    // RGB, CMYK and YCCK carry an Adobe marker (its transform flag tells
+    // readers which) instead of the JFIF header, which means YCbCr or grey.
+    if (space == JpegColorSpace::RGB) jpeg_set_colorspace(&cinfo, JCS_RGB);
+    if (space == JpegColorSpace::YCbCrK) jpeg_set_colorspace(&cinfo, JCS_YCCK);
     jpeg_set_quality(&cinfo, std::clamp(params.jpegQuality, 1, 100), TRUE);
     cinfo.dct_method = JDCT_ISLOW;
     if (cinfo.jpeg_color_space == JCS_YCbCr) {
@@ -212,12 +239,21 @@ void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
         cinfo.Y_density = static_cast<UINT16>(std::min(params.dpiY, 65535));
     }
     jpeg_start_compress(&cinfo, TRUE);
-    JSAMPROW rows[16];
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        const int n = std::min<int>(16, pixels.Height() - y);
-        for (int i = 0; i < n; ++i) rows[i] = const_cast<uint8_t*>(pixels.Row(y + i));
-        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+    if (cmyk) {
+        std::vector<uint8_t> line(static_cast<size_t>(pixels.Width()) * 4);
+        JSAMPROW rows[1] = {line.data()};
+        while (cinfo.next_scanline < cinfo.image_height) {
+            BgrToAdobeCmyk(pixels.Row(static_cast<int>(cinfo.next_scanline)), line.data(), pixels.Width());
+            jpeg_write_scanlines(&cinfo, rows, 1);
+        }
+    } else {
+        JSAMPROW rows[16];
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const int y = static_cast<int>(cinfo.next_scanline);
+            const int n = std::min<int>(16, pixels.Height() - y);
+            for (int i = 0; i < n; ++i) rows[i] = const_cast<uint8_t*>(pixels.Row(y + i));
+            jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+        }
     }
     jpeg_finish_compress(&cinfo);
 }

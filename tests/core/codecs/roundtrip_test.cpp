@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "core/codecs/codec_fixture.h"
 #include "core/common/errors.h"
@@ -92,6 +93,82 @@ TEST(Jpeg, QualityProgressiveGreyAndResolution) {
     EXPECT_EQ(grey.raster().Format(), PixelFormat::ie8g);
     EXPECT_EQ(grey.params.jpegColorSpace, JpegColorSpace::Gray);
 }
+
+// Flat 16 x 16 blocks (one chroma-subsampled MCU each) of colours that test
+// the CMYK conversion at its ends: black, white, the primaries, dark and
+// unsaturated mixes.
+const RGB kBlockColours[] = {{0, 0, 0},      {255, 255, 255}, {255, 0, 0},     {0, 255, 0},   {0, 0, 255},
+                             {200, 120, 40}, {30, 60, 90},    {128, 128, 128}, {255, 255, 0}, {5, 3, 1}};
+
+Raster ColourBlocks() {
+    const int n = static_cast<int>(std::size(kBlockColours));
+    Raster r(16 * n, 16, PixelFormat::ie24RGB);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16 * n; ++x) r.SetPixelRGB(x, y, kBlockColours[x / 16]);
+    return r;
+}
+
+void ExpectBlocksNear(const Raster& r, int tolerance) {
+    for (int i = 0; i < static_cast<int>(std::size(kBlockColours)); ++i) {
+        const RGB c = r.PixelRGB(16 * i + 8, 8), want = kBlockColours[i];
+        EXPECT_NEAR(c.r, want.r, tolerance) << "block " << i;
+        EXPECT_NEAR(c.g, want.g, tolerance) << "block " << i;
+        EXPECT_NEAR(c.b, want.b, tolerance) << "block " << i;
+    }
+}
+
+class JpegColourSpace : public ::testing::TestWithParam<JpegColorSpace> {};
+
+TEST_P(JpegColourSpace, WrittenAndReadBackInThatSpace) {
+    TempFolder tmp;
+    IOParams params;
+    params.jpegColorSpace = GetParam();
+    params.jpegQuality = 100;
+    Save(tmp.Path("blocks.jpg"), ColourBlocks(), params);
+    const WorkImage blocks = Load(tmp.Path("blocks.jpg"));
+    EXPECT_EQ(blocks.params.jpegColorSpace, GetParam());
+    ASSERT_EQ(blocks.raster().Format(), PixelFormat::ie24RGB);
+    ExpectBlocksNear(blocks.raster(), 3);
+
+    params.jpegQuality = 90;
+    const Raster ramps = Smooth(64, 48);
+    Save(tmp.Path("ramps.jpg"), ramps, params);
+    const WorkImage back = Load(tmp.Path("ramps.jpg"));
+    EXPECT_EQ(back.params.jpegColorSpace, GetParam());
+    EXPECT_LT(MeanError(back.raster(), ramps), 2.0);
+}
+
+// A file saved again with the parameters it was loaded with (the "As Is"
+// case of a run) keeps its colour space.
+TEST_P(JpegColourSpace, SavedAsLoadedKeepsItsColourSpace) {
+    TempFolder tmp;
+    IOParams params;
+    params.jpegColorSpace = GetParam();
+    params.jpegQuality = 100;
+    Save(tmp.Path("source.jpg"), ColourBlocks(), params);
+    WorkImage source = Load(tmp.Path("source.jpg"));
+    source.params.jpegQuality = 100;  // what a run keeps for a top-quality source
+    SaveImage(tmp.Path("again.jpg"), source, FileFormat::Unknown);
+    const WorkImage again = Load(tmp.Path("again.jpg"));
+    EXPECT_EQ(again.params.jpegColorSpace, GetParam());
+    ExpectBlocksNear(again.raster(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, JpegColourSpace,
+                         ::testing::Values(JpegColorSpace::RGB, JpegColorSpace::YCbCr, JpegColorSpace::CMYK,
+                                           JpegColorSpace::YCbCrK),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case JpegColorSpace::RGB:
+                                     return std::string("RGB");
+                                 case JpegColorSpace::CMYK:
+                                     return std::string("CMYK");
+                                 case JpegColorSpace::YCbCrK:
+                                     return std::string("YCbCrK");
+                                 default:
+                                     return std::string("YCbCr");
+                             }
+                         });
 
 TEST(Jpeg, EncodeToMemoryGivesAJpegFile) {
     TempFolder tmp;
