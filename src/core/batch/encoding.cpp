@@ -64,15 +64,33 @@ void ReduceColors(Raster& raster, int colors) {
     }
 }
 
+// Grey (the effect or "Gray Level") wins; the other named spaces pick the
+// JPEG colour space, and the JPEG 2000 one where it has a match. "As Is" and
+// any other text keep what the file was loaded with.
+void SetColorSpaces(IOParams& params, const Settings& settings) {
+    const std::string space = settings.SettingText("ColorSpace");
+    if (settings.SettingChecked("grayscale") || space == "Gray Level") {
+        params.jpegColorSpace = JpegColorSpace::Gray;
+        params.jp2ColorSpace = Jp2ColorSpace::Gray;
+    } else if (space == "RGB") {
+        params.jpegColorSpace = JpegColorSpace::RGB;
+        params.jp2ColorSpace = Jp2ColorSpace::RGB;
+    } else if (space == "YCbCr") {
+        params.jpegColorSpace = JpegColorSpace::YCbCr;
+        params.jp2ColorSpace = Jp2ColorSpace::YCbCr;
+    } else if (space == "CMYK") {
+        params.jpegColorSpace = JpegColorSpace::CMYK;
+    } else if (space == "YCbCrK") {
+        params.jpegColorSpace = JpegColorSpace::YCbCrK;
+    }
+}
+
 }  // namespace
 
 void ApplyImageProperties(WorkImage& image, const Settings& settings, int sourceQuality) {
     IOParams& params = image.params;
 
-    if (settings.SettingChecked("grayscale") || settings.SettingText("ColorSpace") == "Gray Level") {
-        params.jpegColorSpace = JpegColorSpace::Gray;
-        params.jp2ColorSpace = Jp2ColorSpace::Gray;
-    }
+    SetColorSpaces(params, settings);
 
     const int quality = settings.SettingInteger("jpgquality");
     params.jpegQuality = quality == 100 ? sourceQuality : quality;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
@@ -95,24 +97,46 @@ TEST(ApplyImageProperties, TiffCompressionByExactText) {
     }
 }
 
-TEST(ApplyImageProperties, GreyOutputOnlyFromGrayscaleOrGrayLevel) {
-    // (grayscale checked, ColorSpace, grey expected)
-    const std::tuple<bool, const char*, bool> cases[] = {
-        {true, "As Is", true},        {false, "Gray Level", true}, {false, "RGB", false},
-        {false, "gray level", false}, {false, "As Is", false},
+TEST(ApplyImageProperties, ColorSpaceSettingPicksTheOutputColourSpaces) {
+    // An empty expectation means "as loaded".
+    struct Case {
+        bool grayscale;
+        const char* space;
+        std::optional<JpegColorSpace> jpeg;
+        std::optional<Jp2ColorSpace> jp2;
     };
-    for (const auto& [grayscale, space, grey] : cases) {
-        SCOPED_TRACE(space);
-        Settings settings;
-        settings.SetSettingChecked("grayscale", grayscale);
-        settings.SetSettingText("ColorSpace", space);
-        WorkImage image = Image(2, 2);
-        image.params.jpegColorSpace = JpegColorSpace::CMYK;  // as loaded
-        image.params.jp2ColorSpace = Jp2ColorSpace::YCbCr;
-        ApplyImageProperties(image, settings, 100);
-        EXPECT_EQ(image.params.jpegColorSpace, grey ? JpegColorSpace::Gray : JpegColorSpace::CMYK);
-        EXPECT_EQ(image.params.jp2ColorSpace, grey ? Jp2ColorSpace::Gray : Jp2ColorSpace::YCbCr);
-    }
+    const Case cases[] = {
+        {false, "As Is", {}, {}},
+        {false, "Gray Level", JpegColorSpace::Gray, Jp2ColorSpace::Gray},
+        {true, "As Is", JpegColorSpace::Gray, Jp2ColorSpace::Gray},
+        {true, "CMYK", JpegColorSpace::Gray, Jp2ColorSpace::Gray},
+        {true, "RGB", JpegColorSpace::Gray, Jp2ColorSpace::Gray},
+        {false, "RGB", JpegColorSpace::RGB, Jp2ColorSpace::RGB},
+        {false, "YCbCr", JpegColorSpace::YCbCr, Jp2ColorSpace::YCbCr},
+        {false, "CMYK", JpegColorSpace::CMYK, {}},
+        {false, "YCbCrK", JpegColorSpace::YCbCrK, {}},
+        {false, "gray level", {}, {}},
+        {false, "cmyk", {}, {}},
+        {false, "YCbCrK ", {}, {}},
+        {false, "", {}, {}},
+    };
+    // Two loaded states, so that every setting has something to change.
+    const std::pair<JpegColorSpace, Jp2ColorSpace> loaded[] = {{JpegColorSpace::CMYK, Jp2ColorSpace::YCbCr},
+                                                               {JpegColorSpace::RGB, Jp2ColorSpace::Gray}};
+    for (const Case& c : cases)
+        for (const auto& [jpeg, jp2] : loaded) {
+            SCOPED_TRACE(::testing::Message()
+                         << "'" << c.space << "' grayscale " << c.grayscale << " loaded " << static_cast<int>(jpeg));
+            Settings settings;
+            settings.SetSettingChecked("grayscale", c.grayscale);
+            settings.SetSettingText("ColorSpace", c.space);
+            WorkImage image = Image(2, 2);
+            image.params.jpegColorSpace = jpeg;
+            image.params.jp2ColorSpace = jp2;
+            ApplyImageProperties(image, settings, 100);
+            EXPECT_EQ(image.params.jpegColorSpace, c.jpeg.value_or(jpeg));
+            EXPECT_EQ(image.params.jp2ColorSpace, c.jp2.value_or(jp2));
+        }
 }
 
 TEST(ApplyImageProperties, BackgroundColourMakesExactMatchesTransparent) {
