@@ -16,6 +16,12 @@
 
 #include "core/common/errors.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and caches for the life of the process
+// and frees nothing at exit; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace mirovane {
 namespace {
 
@@ -92,8 +98,10 @@ struct ResolvedFont {
 
 class FontEngine {
 public:
+    // Made once and never destroyed: faces and fontconfig patterns live until
+    // the process ends, and a run on another thread may still draw at exit.
     static FontEngine& Instance() {
-        static FontEngine engine;
+        static FontEngine& engine = *new FontEngine;
         return engine;
     }
 
@@ -192,7 +200,6 @@ private:
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
         FcInit();
     }
-    ~FontEngine() = default;  // faces live until the process ends
 
     struct GlyphKey {
         FT_Face face;
