@@ -33,8 +33,10 @@ void Time(benchmark::State& state, const std::function<void(Raster&)>& effect) {
     state.SetItemsProcessed(state.iterations() * 12000000LL);
 }
 
-#define EFFECT_BENCHMARK(name, body)                                              \
-    void BM_##name(benchmark::State& state) { Time(state, [](Raster& r) body); } \
+#define EFFECT_BENCHMARK(name, body)          \
+    void BM_##name(benchmark::State& state) { \
+        Time(state, [](Raster & r) body);     \
+    }                                         \
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 EFFECT_BENCHMARK(Blur4, { Blur(r, 4.0); });

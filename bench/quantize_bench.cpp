@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include "core/imageops/quantize.h"
 #include "synthetic_photo.h"
 

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Raster Photo(int w, int h) { return SyntheticPhoto(w, h); }
+Raster Photo(int w, int h) {
+    return SyntheticPhoto(w, h);
+}
 
 void BM_TextCaption(benchmark::State& state) {
     const bool shadow = state.range(0) != 0;

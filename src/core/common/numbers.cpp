@@ -8,9 +8,13 @@
 
 namespace mirovane {
 
-long long Round(double v) { return static_cast<long long>(std::nearbyint(v)); }
+long long Round(double v) {
+    return static_cast<long long>(std::nearbyint(v));
+}
 
-long long Trunc(double v) { return static_cast<long long>(std::trunc(v)); }
+long long Trunc(double v) {
+    return static_cast<long long>(std::trunc(v));
+}
 
 bool TryStrToInt(std::string_view text, int& out) {
     size_t i = 0;

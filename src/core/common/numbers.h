@@ -13,7 +13,9 @@ long long Round(double v);
 long long Trunc(double v);
 
 // Integer division truncating toward zero (C++'s own / on integers).
-constexpr int Div(int a, int b) { return a / b; }
+constexpr int Div(int a, int b) {
+    return a / b;
+}
 
 // Parses a whole 32-bit decimal integer the strict way: optional leading
 // blanks, an optional sign, then digits and nothing else. Anything else

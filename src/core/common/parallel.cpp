@@ -97,7 +97,9 @@ thread_local bool insideParallel = false;
 
 }  // namespace
 
-int WorkerCount() { return Pool::Instance().Size(); }
+int WorkerCount() {
+    return Pool::Instance().Size();
+}
 
 void ParallelFor(int count, const std::function<void(int, int)>& body, int maxThreads) {
     if (count <= 0) return;

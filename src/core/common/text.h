@@ -8,7 +8,7 @@
 
 namespace mirovane {
 
-std::string Trim(std::string_view s);          // blanks and control characters at both ends
+std::string Trim(std::string_view s);  // blanks and control characters at both ends
 std::string AsciiLower(std::string_view s);
 std::string AsciiUpper(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);

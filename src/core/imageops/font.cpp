@@ -19,7 +19,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its configuration and caches for the life of the process
 // and frees nothing at exit; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace mirovane {

@@ -17,17 +17,25 @@ namespace mirovane {
 size_t RowBytesFor(PixelFormat format, int width) {
     const size_t w = static_cast<size_t>(width);
     switch (format) {
-        case PixelFormat::ie1g: return (w + 7) / 8;
+        case PixelFormat::ie1g:
+            return (w + 7) / 8;
         case PixelFormat::ie8p:
-        case PixelFormat::ie8g: return w;
-        case PixelFormat::ie16g: return w * 2;
-        case PixelFormat::ie24RGB: return w * 3;
+        case PixelFormat::ie8g:
+            return w;
+        case PixelFormat::ie16g:
+            return w * 2;
+        case PixelFormat::ie24RGB:
+            return w * 3;
         case PixelFormat::ie32f:
         case PixelFormat::ieCMYK:
-        case PixelFormat::ie32RGB: return w * 4;
-        case PixelFormat::ie48RGB: return w * 6;
-        case PixelFormat::ieCIELab: return w * 3;
-        case PixelFormat::ieNull: return 0;
+        case PixelFormat::ie32RGB:
+            return w * 4;
+        case PixelFormat::ie48RGB:
+            return w * 6;
+        case PixelFormat::ieCIELab:
+            return w * 3;
+        case PixelFormat::ieNull:
+            return 0;
     }
     return 0;
 }
@@ -108,17 +116,23 @@ PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
     return *this;
 }
 
-PixelStore::~PixelStore() { Release(); }
+PixelStore::~PixelStore() {
+    Release();
+}
 
 void PixelStore::Release() {
     if (!data_) return;
-    if (location_ == Location::ieFile || size_ >= kDirectMapBytes) munmap(data_, size_);
-    else std::free(data_);
+    if (location_ == Location::ieFile || size_ >= kDirectMapBytes)
+        munmap(data_, size_);
+    else
+        std::free(data_);
     data_ = nullptr;
     size_ = 0;
 }
 
-PixelStore PixelStore::Clone() const { return Clone(location_); }
+PixelStore PixelStore::Clone() const {
+    return Clone(location_);
+}
 
 PixelStore PixelStore::Clone(Location location) const {
     PixelStore copy(size_, location);
@@ -193,15 +207,18 @@ RGB Raster::PixelRGB(int x, int y) const {
             const uint8_t i = row[x];
             return i < palette.size() ? palette[i] : RGB{};
         }
-        case PixelFormat::ie8g: return {row[x], row[x], row[x]};
+        case PixelFormat::ie8g:
+            return {row[x], row[x], row[x]};
         case PixelFormat::ie16g: {
             uint16_t v;
             std::memcpy(&v, row + 2 * x, 2);
             const uint8_t b = static_cast<uint8_t>(v >> 8);
             return {b, b, b};
         }
-        case PixelFormat::ie24RGB: return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-        case PixelFormat::ie32RGB: return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+        case PixelFormat::ie24RGB:
+            return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+        case PixelFormat::ie32RGB:
+            return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
         case PixelFormat::ie48RGB: {
             uint16_t v[3];
             std::memcpy(v, row + 6 * x, 6);
@@ -214,7 +231,8 @@ RGB Raster::PixelRGB(int x, int y) const {
             const uint8_t b = static_cast<uint8_t>(c * 255 + 0.5f);
             return {b, b, b};
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -227,12 +245,17 @@ void Raster::SetPixelRGB(int x, int y, RGB c) {
         case PixelFormat::ie32RGB:
             row[4 * x] = c.b, row[4 * x + 1] = c.g, row[4 * x + 2] = c.r;
             break;
-        case PixelFormat::ie8g: row[x] = static_cast<uint8_t>(GreyLevel(c.r, c.g, c.b)); break;
-        case PixelFormat::ie1g:
-            if (GreyLevel(c.r, c.g, c.b) >= 128) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-            else row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        case PixelFormat::ie8g:
+            row[x] = static_cast<uint8_t>(GreyLevel(c.r, c.g, c.b));
             break;
-        default: throw ImageError("SetPixelRGB: unsupported pixel format");
+        case PixelFormat::ie1g:
+            if (GreyLevel(c.r, c.g, c.b) >= 128)
+                row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            else
+                row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+            break;
+        default:
+            throw ImageError("SetPixelRGB: unsupported pixel format");
     }
 }
 

@@ -37,16 +37,16 @@ struct IptcRecord {
 struct ExifInfo {
     bool present = false;
     std::vector<uint8_t> blob;
-    int orientation = 0;            // 0: no tag
-    std::string dateTimeOriginal;   // as stored, "YYYY:MM:DD HH:MM:SS" normally
-    std::vector<uint8_t> thumbnail; // JPEG bytes of the embedded thumbnail
+    int orientation = 0;             // 0: no tag
+    std::string dateTimeOriginal;    // as stored, "YYYY:MM:DD HH:MM:SS" normally
+    std::vector<uint8_t> thumbnail;  // JPEG bytes of the embedded thumbnail
 };
 
 // Input/output parameters: filled by Load, changed by the encoding stages and
 // the run driver, read by Save.
 struct IOParams {
     FileFormat fileFormat = FileFormat::Unknown;  // format the image was loaded from
-    int dpiX = 0, dpiY = 0;                        // 0 when the file states none
+    int dpiX = 0, dpiY = 0;                       // 0 when the file states none
 
     ExifInfo exif;
     std::vector<IptcRecord> iptc;

@@ -20,7 +20,9 @@ TEST(HexToColor, RejectsNonHexCharacters) {
         EXPECT_THROW(HexToColor(bad), ConversionError) << bad;
 }
 
-TEST(ColorToHex, RoundTrips) { EXPECT_EQ(ColorToHex(HexToColor("#0A1B2C")), "#0A1B2C"); }
+TEST(ColorToHex, RoundTrips) {
+    EXPECT_EQ(ColorToHex(HexToColor("#0A1B2C")), "#0A1B2C");
+}
 
 TEST(GreyLevel, UsesTheSharedWeights) {
     EXPECT_EQ(GreyLevel(255, 0, 0), 53);

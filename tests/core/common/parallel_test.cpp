@@ -28,9 +28,10 @@ TEST(ParallelFor, NestedCallsRunInline) {
 }
 
 TEST(ParallelFor, PassesErrorsToTheCaller) {
-    EXPECT_THROW(ParallelFor(100, [](int, int e) {
-        if (e == 100) throw std::runtime_error("band failed");
-    }),
+    EXPECT_THROW(ParallelFor(100,
+                             [](int, int e) {
+                                 if (e == 100) throw std::runtime_error("band failed");
+                             }),
                  std::runtime_error);
 }
 
