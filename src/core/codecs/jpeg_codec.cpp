@@ -17,6 +17,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
 #include "core/codecs/image_io.h"
+#include "core/codecs/metadata.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -86,24 +87,54 @@ JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
     }
 }
 
+// Asks libjpeg to keep the APP1 segments, where EXIF lives; call before
+// jpeg_read_header.
+void KeepExifSegments(jpeg_decompress_struct& cinfo) {
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+}
+
+// The resolution of the first EXIF APP1 segment kept by KeepExifSegments.
+bool ExifDensity(const jpeg_decompress_struct& cinfo, IOParams& params) {
+    static const uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length <= sizeof kExifHeader ||
+            std::memcmp(m->data, kExifHeader, sizeof kExifHeader) != 0)
+            continue;
+        return ExifResolution(
+            std::span<const uint8_t>(m->data + sizeof kExifHeader, m->data_length - sizeof kExifHeader), params.dpiX,
+            params.dpiY);
+    }
+    return false;
+}
+
+bool JfifDensity(const jpeg_decompress_struct& cinfo, IOParams& params) {
+    if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0) return false;
+    if (cinfo.density_unit == 1) {
+        params.dpiX = cinfo.X_density;
+        params.dpiY = cinfo.Y_density;
+        return true;
+    }
+    if (cinfo.density_unit == 2) {
+        params.dpiX = static_cast<int>(std::lround(cinfo.X_density * 2.54));
+        params.dpiY = static_cast<int>(std::lround(cinfo.Y_density * 2.54));
+        return true;
+    }
+    return false;  // unit 0: an aspect ratio only
+}
+
+// The JFIF density wins; files without one (Adobe RGB and CMYK files, camera
+// files whose JFIF states only an aspect ratio) may state it in EXIF.
 void HeaderParams(const jpeg_decompress_struct& cinfo, IOParams& params) {
     params.jpegColorSpace = ColorSpaceOf(cinfo.jpeg_color_space);
     params.jpegProgressive = jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo));
-    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
-        if (cinfo.density_unit == 1) {
-            params.dpiX = cinfo.X_density;
-            params.dpiY = cinfo.Y_density;
-        } else if (cinfo.density_unit == 2) {
-            params.dpiX = static_cast<int>(std::lround(cinfo.X_density * 2.54));
-            params.dpiY = static_cast<int>(std::lround(cinfo.Y_density * 2.54));
-        }
-    }
+    if (!JfifDensity(cinfo, params)) ExifDensity(cinfo, params);
 }
 
 // Decodes from a source already attached to `d`. `scaleDenom` 1, 2, 4 or 8.
 Raster Decode(Decompressor& d, const std::string& path, Location where, IOParams* params, int maxW = 0, int maxH = 0) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
+    if (params) KeepExifSegments(cinfo);
     jpeg_read_header(&cinfo, TRUE);
     CheckImageSize(path, cinfo.image_width, cinfo.image_height);
     if (params) HeaderParams(cinfo, *params);
@@ -178,6 +209,7 @@ void LoadParameters(const std::string& path, IOParams& params) {
     Decompressor d;
     try {
         jpeg_stdio_src(&d.cinfo, f.get());
+        KeepExifSegments(d.cinfo);
         jpeg_read_header(&d.cinfo, TRUE);
         HeaderParams(d.cinfo, params);
     } catch (const JpegError& e) {

@@ -1,5 +1,6 @@
 #include "core/codecs/metadata.h"
 
+#include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 
@@ -126,6 +127,11 @@ void WriteMetadata(const std::string& path, const IOParams& params) {
             if (!params.exif.thumbnail.empty())
                 thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
                                        Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
+            if (params.dpiX > 0 && params.dpiY > 0) {
+                exif["Exif.Image.XResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiX), 1);
+                exif["Exif.Image.YResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiY), 1);
+                exif["Exif.Image.ResolutionUnit"] = static_cast<uint16_t>(2);  // inch
+            }
         }
         Exiv2::IptcData iptc;
         for (const IptcRecord& r : params.iptc) {
@@ -143,6 +149,37 @@ void WriteMetadata(const std::string& path, const IOParams& params) {
         image->writeMetadata();
     } catch (const Exiv2::AnyError& e) {
         throw ImageError(path + ": cannot write EXIF/IPTC data (" + e.what() + ")");
+    }
+}
+
+bool ExifResolution(std::span<const uint8_t> tiffData, int& dpiX, int& dpiY) {
+    try {
+        InitExiv2();
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, tiffData.data(), static_cast<uint32_t>(tiffData.size()));
+        // Without a unit tag EXIF means inches.
+        long unit = 2;
+        const auto unitTag = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+        if (unitTag != exif.end() && unitTag->count() > 0) unit = unitTag->toLong();
+        if (unit != 2 && unit != 3) return false;
+        const double factor = unit == 3 ? 2.54 : 1.0;
+        int dpi[2] = {0, 0};
+        const char* const keys[2] = {"Exif.Image.XResolution", "Exif.Image.YResolution"};
+        for (int i = 0; i < 2; ++i) {
+            const auto tag = exif.findKey(Exiv2::ExifKey(keys[i]));
+            if (tag == exif.end() || tag->count() == 0) return false;
+            const Exiv2::Rational r = tag->toRational(0);
+            if (r.first <= 0 || r.second <= 0) return false;
+            const double value = std::round(static_cast<double>(r.first) / r.second * factor);
+            // More than a JFIF header can hold is taken for a damaged tag.
+            if (value < 1 || value > 65535) return false;
+            dpi[i] = static_cast<int>(value);
+        }
+        dpiX = dpi[0];
+        dpiY = dpi[1];
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

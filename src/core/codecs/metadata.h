@@ -1,7 +1,10 @@
 #pragma once
 // EXIF and IPTC through exiv2.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/imageops/workimage.h"
 
@@ -21,8 +24,16 @@ bool CarriesMetadata(FileFormat format);
 bool ReadsMetadata(FileFormat format);
 
 // Writes params.exif (its blob, with the orientation and thumbnail applied)
-// and params.iptc into a finished file. Throws ImageError on failure.
+// and params.iptc into a finished file. A stated resolution (params.dpiX and
+// dpiY above 0) replaces the EXIF block's own, so that viewers reading EXIF
+// first see what the format's header says. Throws ImageError on failure.
 void WriteMetadata(const std::string& path, const IOParams& params);
+
+// The resolution in DPI that an EXIF block (the TIFF structure following
+// "Exif\0\0" in a JPEG's APP1 segment) states for the main image: inches as
+// they are, centimetres converted. False when it states none, another unit,
+// or is unreadable.
+bool ExifResolution(std::span<const uint8_t> tiffData, int& dpiX, int& dpiY);
 
 // The embedded EXIF thumbnail's JPEG bytes, empty when there is none.
 std::vector<uint8_t> ReadExifThumbnail(const std::string& path);

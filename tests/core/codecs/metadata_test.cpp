@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <exiv2/exiv2.hpp>
+#include <optional>
 #include <thread>
 
 #include "core/codecs/codec_fixture.h"
@@ -97,6 +99,156 @@ TEST(Metadata, ResetExifAndNoIptcLeaveNothingBehind) {
         EXPECT_FALSE(back.exif.present) << name;  // a TIFF's own directory is not EXIF data
         EXPECT_TRUE(back.exif.thumbnail.empty()) << name;
         EXPECT_TRUE(back.iptc.empty()) << name;
+    }
+}
+
+// The main image's resolution as a file's EXIF block states it, read with
+// exiv2 itself rather than through our reader.
+struct ExifResolutionTags {
+    bool block = false;
+    std::string x, y;  // as exiv2 prints rationals, "300/1"; empty when absent
+    long unit = 0;
+};
+
+ExifResolutionTags ReadExifResolution(const std::string& path) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    ExifResolutionTags tags;
+    tags.block = !exif.empty();
+    const auto find = [&](const char* key) { return exif.findKey(Exiv2::ExifKey(key)); };
+    if (auto it = find("Exif.Image.XResolution"); it != exif.end()) tags.x = it->toString();
+    if (auto it = find("Exif.Image.YResolution"); it != exif.end()) tags.y = it->toString();
+    if (auto it = find("Exif.Image.ResolutionUnit"); it != exif.end()) tags.unit = it->toLong();
+    return tags;
+}
+
+// Puts an EXIF block stating the given resolution (no unit tag when `unit` is
+// 0) into an existing file, as a camera or another program would have.
+void StampExifResolution(const std::string& path, Exiv2::Rational x, Exiv2::Rational y, uint16_t unit) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Test camera";
+    exif["Exif.Image.XResolution"] = x;
+    exif["Exif.Image.YResolution"] = y;
+    if (unit) exif["Exif.Image.ResolutionUnit"] = unit;
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
+// A camera JPEG: JFIF and EXIF both saying 72 DPI.
+IOParams CameraJpegParams(const TempFolder& tmp) {
+    IOParams plain;
+    plain.dpiX = plain.dpiY = 72;
+    Save(tmp.Path("camera.jpg"), Smooth(32, 24), plain);
+    StampExifResolution(tmp.Path("camera.jpg"), {72, 1}, {72, 1}, 2);
+    IOParams params = LoadParameters(tmp.Path("camera.jpg"));
+    EXPECT_TRUE(params.exif.present);
+    EXPECT_EQ(params.dpiX, 72);
+    return params;
+}
+
+struct ResolutionCase {
+    const char* name;
+    const char* file;
+    JpegColorSpace space;
+    int dpi;           // what the run asks for; 0 leaves the file's own
+    std::string exif;  // the EXIF resolution expected in the output
+    int readBack;      // what our reader finds in the output
+};
+
+class ExifResolutionOnSave : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(ExifResolutionOnSave, MatchesWhatTheRunAskedFor) {
+    const ResolutionCase& c = GetParam();
+    TempFolder tmp;
+    IOParams params = CameraJpegParams(tmp);
+    params.jpegColorSpace = c.space;
+    params.dpiX = params.dpiY = c.dpi;
+    const std::string out = tmp.Path(c.file);
+    Save(out, Smooth(32, 24), params);
+
+    const ExifResolutionTags tags = ReadExifResolution(out);
+    EXPECT_EQ(tags.x, c.exif);
+    EXPECT_EQ(tags.y, c.exif);
+    EXPECT_EQ(tags.unit, 2);
+    for (const IOParams& back : {LoadParameters(out), Load(out).params}) {
+        EXPECT_EQ(back.dpiX, c.readBack);
+        EXPECT_EQ(back.dpiY, c.readBack);
+        EXPECT_TRUE(back.exif.present);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ExifResolutionOnSave,
+                         ::testing::Values(
+                             // JFIF and EXIF both say the new value.
+                             ResolutionCase{"JfifJpeg", "o.jpg", JpegColorSpace::YCbCr, 300, "300/1", 300},
+                             ResolutionCase{"GreyJpeg", "o.jpg", JpegColorSpace::Gray, 300, "300/1", 300},
+                             // No JFIF header: EXIF is the only place the resolution lives.
+                             ResolutionCase{"RgbJpeg", "o.jpg", JpegColorSpace::RGB, 600, "600/1", 600},
+                             ResolutionCase{"CmykJpeg", "o.jpg", JpegColorSpace::CMYK, 600, "600/1", 600},
+                             ResolutionCase{"YcckJpeg", "o.jpg", JpegColorSpace::YCbCrK, 600, "600/1", 600},
+                             ResolutionCase{"Png", "o.png", JpegColorSpace::YCbCr, 300, "300/1", 300},
+                             ResolutionCase{"Tiff", "o.tif", JpegColorSpace::YCbCr, 300, "300/1", 300},
+                             // Unknown resolution: the source's EXIF value stays, and a JPEG
+                             // without JFIF density is read by it.
+                             ResolutionCase{"UnknownJfifJpeg", "o.jpg", JpegColorSpace::YCbCr, 0, "72/1", 72},
+                             ResolutionCase{"UnknownCmykJpeg", "o.jpg", JpegColorSpace::CMYK, 0, "72/1", 72}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExifResolution, NoExifBlockIsCreatedForTheResolution) {
+    TempFolder tmp;
+    IOParams params = CameraJpegParams(tmp);
+    params.exif = ExifInfo{};  // EXIF not retained
+    params.dpiX = params.dpiY = 600;
+    for (const bool withIptc : {false, true}) {
+        params.iptc.clear();
+        if (withIptc) params.iptc = {{2, 120, "A caption"}};
+        for (const JpegColorSpace space : {JpegColorSpace::YCbCr, JpegColorSpace::RGB}) {
+            params.jpegColorSpace = space;
+            for (const char* name : {"n.jpg", "n.png"}) {
+                SCOPED_TRACE(std::string(name) + " space " + std::to_string(static_cast<int>(space)) +
+                             (withIptc ? " with IPTC" : ""));
+                Save(tmp.Path(name), Smooth(16, 16), params);
+                EXPECT_FALSE(ReadExifResolution(tmp.Path(name)).block);
+                EXPECT_FALSE(LoadParameters(tmp.Path(name)).exif.present);
+            }
+        }
+    }
+}
+
+// Files from elsewhere: the JFIF density wins, else EXIF in inches or
+// centimetres; other units and damaged values give no resolution.
+TEST(ExifResolution, JpegReaderFallsBackToExif) {
+    struct Case {
+        const char* name;
+        int jfifDpi;  // 0: JFIF states an aspect ratio only
+        Exiv2::Rational x, y;
+        uint16_t unit;  // 0: no unit tag, which means inches
+        int wantX, wantY;
+    };
+    const Case cases[] = {
+        {"inches", 0, {300, 1}, {150, 1}, 2, 300, 150},
+        {"no unit tag", 0, {96, 1}, {96, 1}, 0, 96, 96},
+        {"centimetres", 0, {118, 1}, {1181, 10}, 3, 300, 300},
+        {"JFIF density wins", 150, {72, 1}, {72, 1}, 2, 150, 150},
+        {"no absolute unit", 0, {1, 1}, {1, 1}, 1, 0, 0},
+        {"zero denominator", 0, {300, 0}, {300, 1}, 2, 0, 0},
+        {"zero resolution", 0, {0, 1}, {0, 1}, 2, 0, 0},
+    };
+    TempFolder tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IOParams params;
+        params.dpiX = params.dpiY = c.jfifDpi;
+        const std::string path = tmp.Path("in.jpg");
+        Save(path, Smooth(16, 16), params);
+        StampExifResolution(path, c.x, c.y, c.unit);
+        for (const IOParams& back : {LoadParameters(path), Load(path).params}) {
+            EXPECT_EQ(back.dpiX, c.wantX);
+            EXPECT_EQ(back.dpiY, c.wantY);
+        }
     }
 }
 
