@@ -155,6 +155,10 @@ int Run(const Options& o) {
     Settings settings;
     BuildSettings(o, settings);
 
+    if (o.listSettings) {
+        std::cout << SettingsListing(settings);
+        return kExitOk;
+    }
     if (!o.saveProfile.empty()) {
         const std::string message = SaveSettingsProfile(settings, o.saveProfile);
         if (!o.quiet) std::cout << message << std::endl;

@@ -84,6 +84,8 @@ Options ParseOptions(int argc, char** argv) {
             flag(o.noSubfolders);
         } else if (name == "--dry-run") {
             flag(o.dryRun);
+        } else if (name == "--list-settings") {
+            flag(o.listSettings);
         } else if (name == "-q" || name == "--quiet") {
             flag(o.quiet);
         } else if (name == "--version") {
@@ -100,7 +102,7 @@ Options ParseOptions(int argc, char** argv) {
 std::string HelpText() {
     return R"(Usage: mirovane-batch [options] PATH...
 
-Processes image files (JPEG, PNG, TIFF, BMP, GIF) the way the Mirovane window's
+Processes image files (JPEG, PNG, TIFF, BMP, GIF, JPEG 2000) the way the Mirovane window's
 Start command does. A PATH that is a file is added as it is; a folder is
 searched for images, with its subfolders unless --no-subfolders is given.
 
@@ -119,6 +121,8 @@ Options:
       --no-subfolders      search only the folders given, not below them
       --dry-run            print each row's source and destination, write
                            nothing
+      --list-settings      print every setting's name, value and choices
+                           (after --stored, --profile and --set) and exit
   -q, --quiet              print only errors
       --version            print the version and exit
   -h, --help               print this help and exit

@@ -20,6 +20,7 @@ struct Options {
     bool exifOrientation = false;
     bool noSubfolders = false;
     bool dryRun = false;
+    bool listSettings = false;
     bool quiet = false;
     bool version = false;
     bool help = false;

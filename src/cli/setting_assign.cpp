@@ -22,7 +22,39 @@ std::string ChoiceList(const std::vector<std::string>& choices) {
     return list;
 }
 
+// What a setting takes, in the words --set uses.
+std::string Takes(const SettingDef& def) {
+    switch (def.kind) {
+        case SettingKind::SheetCheckBox:
+        case SettingKind::WindowCheckBox:
+            return "true or false";
+        case SettingKind::Number:
+        case SettingKind::TrackBar:
+            return "an integer from " + std::to_string(def.minimum) + " to " + std::to_string(def.maximum);
+        case SettingKind::Colour:
+            return "a colour #RRGGBB";
+        case SettingKind::FontName:
+            return "a font family";
+        case SettingKind::File:
+            return "an image file";
+        case SettingKind::Text:
+            return "text";
+        case SettingKind::Choice:
+        case SettingKind::WindowListField:
+            return (def.typingAllowed ? "any text, suggested " : "one of ") + ChoiceList(def.choices);
+    }
+    return "text";
+}
+
 }  // namespace
+
+std::string SettingsListing(const Settings& settings) {
+    std::string listing;
+    for (const SettingDef& def : SettingsCatalogue())
+        listing += def.name + "=" + settings.SettingText(def.name) + "\n    " + def.caption + " (" + def.group +
+                   "): " + Takes(def) + "\n";
+    return listing;
+}
 
 void AssignSetting(Settings& settings, const std::string& name, const std::string& value) {
     const SettingDef* def = FindSettingDef(name);

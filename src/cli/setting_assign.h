@@ -15,4 +15,8 @@ namespace mirovane::cli {
 // one of their texts; numbers an integer in range; colours "#RRGGBB").
 void AssignSetting(Settings& settings, const std::string& name, const std::string& value);
 
+// Every setting as "name=value", followed by an indented line with its
+// caption and what it takes: the names and texts that --set accepts.
+std::string SettingsListing(const Settings& settings);
+
 }  // namespace mirovane::cli

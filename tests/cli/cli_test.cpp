@@ -122,6 +122,12 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"-o", "OUT", "-s", "filenamechangeruse=true", "-s", "startnumber=first", "IN"}, 2, "first"},
         {{"--version"}, 0, "mirovane-batch 6."},
         {{"--help"}, 0, "--dry-run"},
+        {{"--list-settings", "-s", "jpgquality=90"},
+         0,
+         "jpgquality=90\n    JPEG/PNG Quality (%) (Image Settings): an integer from 0 to 100"},
+        {{"--list-settings"},
+         0,
+         "SamplingMethod=Lanczos3\n    Resampling Method (Image Settings): one of \"None\", \"Lanczos3\""},
     };
     for (UsageCase c : cases) {
         for (std::string& a : c.args) {
