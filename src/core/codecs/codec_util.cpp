@@ -6,6 +6,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
+#include "core/common/numbers.h"
 
 namespace mirovane::codecs {
 
@@ -54,7 +55,7 @@ int DpiFromPixelsPerMetre(double ppm) {
 
 uint32_t PixelsPerMetreFromDpi(int dpi) {
     if (dpi <= 0) return 0;
-    return static_cast<uint32_t>(std::nearbyint(dpi / 2.54 * 100));
+    return static_cast<uint32_t>(Round(dpi / 2.54 * 100));
 }
 
 Raster ConvertedCopy(const Raster& raster, PixelFormat format) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/metadata.h"
 #include "core/common/errors.h"
+#include "core/common/text.h"
 
 namespace mirovane {
 
@@ -85,8 +85,7 @@ FileFormat FormatFromExtension(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return FileFormat::Unknown;
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = AsciiLower(path.substr(dot + 1));
     if (ext == "jpg" || ext == "jpeg" || ext == "jpe") return FileFormat::JPEG;
     if (ext == "png") return FileFormat::PNG;
     if (ext == "tif" || ext == "tiff") return FileFormat::TIFF;
