@@ -8,15 +8,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
-#include "core/naming/naming.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/image_list.h"
+#include "core/naming/naming.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "options.h"
@@ -32,12 +33,14 @@ constexpr int kExitInterrupted = 130;
 
 const char* const kProgram = "mirovane-batch";
 
-BatchRunner* volatile g_runner = nullptr;
+// The run's stop request. Nothing ever registers a stop callback on it, so
+// requesting a stop is a plain atomic update, safe in a signal handler.
+std::stop_source g_stop;
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
     g_interrupted = 1;
-    if (BatchRunner* runner = g_runner) runner->RequestStop();
+    g_stop.request_stop();
 }
 
 void InstallInterruptHandler() {
@@ -179,10 +182,8 @@ int Run(const Options& o) {
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
-    g_runner = &runner;
     InstallInterruptHandler();
-    runner.StartBatch();
-    g_runner = nullptr;
+    runner.StartBatch(g_stop.get_token());
     printer.ClearProgress();
 
     const RunSummary& summary = runner.LastRun();
