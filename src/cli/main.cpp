@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch/naming.h"
+#include "core/naming/naming.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
