@@ -8,7 +8,7 @@
 #include <QGroupBox>
 #include <QMap>
 
-#include "core/batch/naming.h"
+#include "core/naming/naming.h"
 
 class QCheckBox;
 class QComboBox;
