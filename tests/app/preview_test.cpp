@@ -3,6 +3,7 @@
 // before pane, previews of real files off the window's thread.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -16,11 +17,15 @@
 #include <atomic>
 #include <thread>
 
+#include "app/main_window.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
 #include "app/preview/zoom_view.h"
 #include "app/preview_pane.h"
+#include "app/property_model.h"
+#include "app/property_sheet.h"
+#include "app/status_box.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/batch/test_files.h"
@@ -342,6 +347,53 @@ private slots:
         QTRY_VERIFY(!h.controller.Busy());
         QTest::qWait(50);
         QVERIFY(!window.isVisible());
+    }
+
+    void mainWindowWiresTheCropTheCheckBoxAndTheFullScreenWindow() {
+        testing::TempFolder tmp;
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(tmp.Path("config")));
+        MainWindow w;
+        w.show();
+        QVERIFY(w.FullScreen() && !w.FullScreen()->isVisible());
+        QCOMPARE(w.FullScreen()->windowTitle(), QString("Preview"));
+
+        testing::WriteImage(tmp.Path("a.png"), 120, 90);
+        ImageEntry e;
+        e.Col_Filename = "a.png";
+        e.Col_FilePath = tmp.Dir();
+        w.list().Append(e);
+        QCheckBox* tick = nullptr;
+        for (QCheckBox* box : w.findChildren<QCheckBox*>())
+            if (box->text() == "Enable Change Preview") tick = box;
+        if (!tick->isChecked()) tick->click();
+        QVERIFY(w.settings().SettingChecked("enablechangepreview"));
+
+        QSignalSpy shown(w.Preview(), &PreviewController::PreviewShown);
+        w.Preview()->CellClicked(0, 1);
+        QVERIFY(shown.wait(10000));
+        QTRY_VERIFY(w.Status()->Text().startsWith("Previewing a.png"));
+        QVERIFY(!w.AfterPane()->Image().isNull());
+
+        // A selection dragged on the before pane reaches the store and the sheet.
+        ImagePane* picture = w.BeforePane()->Picture();
+        picture->setFixedSize(240, 180);
+        QTRY_COMPARE(picture->ImageRect(), QRect(0, 0, 240, 180));
+        QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(1, 1));  // (0, 0) would mean the centre
+        QTest::mouseMove(picture, QPoint(100, 100));
+        QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(199, 99));
+        w.Preview()->SetCropAction()->trigger();
+        PropertyModel* sheet = w.Sheet(0)->Model();
+        QCOMPARE(sheet->ValueIndex("ResizingMethod").data().toString(), QString("By Cropping"));
+        QCOMPARE(sheet->ValueIndex("CropX").data().toString(), QString("0"));
+        QCOMPARE(sheet->ValueIndex("resizewidth").data().toString(), QString("100"));
+        QCOMPARE(sheet->ValueIndex("resizeheight").data().toString(), QString("50"));
+
+        // Unticking the window's check box empties the after pane.
+        tick->click();
+        QVERIFY(!w.settings().SettingChecked("enablechangepreview"));
+        QTRY_VERIFY(w.AfterPane()->Image().isNull());
+        QCOMPARE(w.AfterPane()->title(), QString("After "));
+        QVERIFY(!w.BeforePane()->Image().isNull());
     }
 
     void zoomGesturesAreOneBoundedStepEach() {
