@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "core/settings/settings.h"
 #include "options.h"
 #include "setting_assign.h"
+#include "zip_and_sheet.h"
 
 namespace mirovane::cli {
 namespace {
@@ -87,11 +89,26 @@ class CliObserver : public RunObserver {
 public:
     explicit CliObserver(Printer& printer) : printer_(printer) {}
     void Progress(int position, int maximum) override { printer_.Progress(position, maximum); }
+    void ClearContactSheet() override {
+        if (sheet) sheet->Clear();
+    }
+    void AddToContactSheet(int, const WorkImage& image, const std::string& outputName) override {
+        if (sheet) sheet->Add(image.raster(), outputName);
+    }
+    void PrintContactSheet() override {
+        if (sheet)
+            sheet->Print();
+        else
+            PrintError("no --contact-sheet file given: the contact sheet is not printed");
+    }
     void Message(const std::string& text) override { printer_.Line(text); }
     void ErrorMessage(const std::string& text) override {
         printer_.ClearProgress();
         PrintError(text);
     }
+
+    // The run's contact sheet, when --contact-sheet names a file.
+    PdfContactSheet* sheet = nullptr;
 
 private:
     Printer& printer_;
@@ -106,6 +123,7 @@ void BuildSettings(const Options& o, Settings& settings) {
     for (const auto& [name, value] : o.sets) AssignSetting(settings, name, value);
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
+    if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
 }
 
 // Files are added like the file dialog adds them, folders like the folder
@@ -172,15 +190,26 @@ int Run(const Options& o) {
     Printer printer(o.quiet);
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
-    if (Trim(settings.SettingText("savefolder")).empty())
+    // With --zip-originals and no --output the archive is all that is asked for.
+    const bool run = o.zipOriginals.empty() || o.outputGiven;
+    if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
     if (o.dryRun) {
-        DryRun(settings, list);
+        if (run) DryRun(settings, list);
         return unusable ? kExitSomeFailed : kExitOk;
+    }
+    if (!o.zipOriginals.empty()) {
+        const LineOut error = [&](const std::string& text) { PrintError(text); };
+        if (!ZipOriginalsStep(
+                list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error))
+            return kExitSomeFailed;
+        if (!run) return unusable ? kExitSomeFailed : kExitOk;
     }
 
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);
+    std::optional<PdfContactSheet> sheet;
+    if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
     InstallInterruptHandler();
     runner.StartBatch(g_stop.get_token());
