@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/main_actions.h"
+#include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
 
@@ -21,10 +22,14 @@ class QTableView;
 
 namespace mirovane::app {
 
+class ContactSheetPrinter;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
 class StatusBox;
+class UpdateChecker;
+class UpdateWindow;
+class ZipCommand;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -45,6 +50,9 @@ public:
     StatusBox* Status() const { return status_; }
     QLabel* CountLabel() const { return countlist_; }
     QProgressBar* ProgressBar() const { return progressbar_; }
+    ZipCommand* Zip() const { return zip_; }
+    ContactSheetPrinter* SheetPrinter() const { return sheetPrinter_; }
+    UpdateWindow* Updates() const { return updateWindow_; }
     QPushButton* Button(QAction* action) const { return buttons_.value(action); }
 
     // Window state read across the program.
@@ -74,12 +82,19 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    void CreateCommands();
     void CreateLayout();
     void ReadSettings();
     void SaveSettings();
     // The one place that decides which command is enabled.
     void UpdateCommandStates();
     void ShowCount();
+    // Zipping or collecting a contact sheet, off this thread.
+    bool Busy() const;
+    void ShowProgress(int position, int maximum);
+    // The status log the commands write to.
+    StatusLog& Log() { return statusLog_; }
+    void ShowLog();
     void SettingChanged(const QString& name);
 
     Settings settings_;
@@ -99,6 +114,11 @@ private:
     QLabel* notice_ = nullptr;
     QLabel* countlist_ = nullptr;
     QProgressBar* progressbar_ = nullptr;
+    ZipCommand* zip_ = nullptr;
+    ContactSheetPrinter* sheetPrinter_ = nullptr;
+    StatusLog statusLog_;
+    UpdateWindow* updateWindow_ = nullptr;
+    UpdateChecker* updateChecker_ = nullptr;
 
     bool adding_ = false;
     bool settingsSaved_ = false;
