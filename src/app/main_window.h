@@ -23,6 +23,8 @@ class QTableView;
 namespace mirovane::app {
 
 class ContactSheetPrinter;
+class FullScreenPreview;
+class PreviewController;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
@@ -45,6 +47,9 @@ public:
     QTableView* Grid() const { return grid_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
+    PreviewController* Preview() const { return preview_; }
+    FullScreenPreview* FullScreen() const { return previewmax_; }
+    StatusLog& Log() { return log_; }
     PropertySheet* Sheet(int index) const { return sheets_.value(index); }
     SavingOptions* Saving() const { return saving_; }
     StatusBox* Status() const { return status_; }
@@ -98,6 +103,7 @@ private:
     void SettingChanged(const QString& name);
 
     Settings settings_;
+    StatusLog log_;
     ImageList list_;
     MainActions actions_;
 
@@ -111,6 +117,9 @@ private:
     PreviewPane* after_ = nullptr;
     SavingOptions* saving_ = nullptr;
     StatusBox* status_ = nullptr;
+    // The full-screen preview window: created with this window, hidden until asked for.
+    FullScreenPreview* previewmax_ = nullptr;
+    PreviewController* preview_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* countlist_ = nullptr;
     QProgressBar* progressbar_ = nullptr;
