@@ -54,7 +54,6 @@ void ContactSheetPrinter::PrintOnDemand() {
 
 void ContactSheetPrinter::Prepared() {
     if (worker_.joinable()) worker_.join();
-    emit LogChanged();
     Print();
     busy_ = false;
     emit BusyChanged(false);
@@ -79,7 +78,6 @@ void ContactSheetPrinter::Print() {
         return;
     }
     log_.Add(kPrintingContactSheet);
-    emit LogChanged();
 }
 
 int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,

@@ -45,8 +45,6 @@ public:
 signals:
     void BusyChanged(bool busy);
     void Progress(int position, int maximum);
-    // New status lines were written.
-    void LogChanged();
 
 private:
     void Prepared();

@@ -96,7 +96,6 @@ void MainWindow::CreateCommands() {
     sheetPrinter_ = new ContactSheetPrinter(settings_, list_, Log(), this);
     connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
     connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
-    connect(sheetPrinter_, &ContactSheetPrinter::LogChanged, this, &MainWindow::ShowLog);
     updateWindow_ = new UpdateWindow(this);
     updateChecker_ = new UpdateChecker(*updateWindow_, this);
 }
@@ -261,9 +260,6 @@ bool MainWindow::Busy() const {
     return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
 }
 
-void MainWindow::ShowLog() {
-    status_->ShowLines(Log().Lines());
-}
 
 void MainWindow::ShowProgress(int position, int maximum) {
     progressbar_->setRange(0, std::max(1, maximum));

@@ -97,9 +97,6 @@ private:
     // Zipping or collecting a contact sheet, off this thread.
     bool Busy() const;
     void ShowProgress(int position, int maximum);
-    // The status log the commands write to.
-    StatusLog& Log() { return statusLog_; }
-    void ShowLog();
     void SettingChanged(const QString& name);
 
     Settings settings_;
@@ -125,7 +122,6 @@ private:
     QProgressBar* progressbar_ = nullptr;
     ZipCommand* zip_ = nullptr;
     ContactSheetPrinter* sheetPrinter_ = nullptr;
-    StatusLog statusLog_;
     UpdateWindow* updateWindow_ = nullptr;
     UpdateChecker* updateChecker_ = nullptr;
 
