@@ -19,15 +19,21 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/about_box.h"
 #include "app/app_texts.h"
+#include "app/contact_sheet_printer.h"
 #include "app/dialogs.h"
+#include "app/preview/full_screen_preview.h"
+#include "app/preview/preview_controller.h"
 #include "app/preview_pane.h"
 #include "app/property_model.h"
 #include "app/property_sheet.h"
 #include "app/saving_options.h"
 #include "app/status_box.h"
+#include "app/update_window.h"
+#include "app/zip_command.h"
 #include "core/settings/persistence.h"
 
 namespace mirovane::app {
@@ -58,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     CreateActions();
     CreateMenus();
     CreateLayout();
+    CreateCommands();
     ReadSettings();
     ShowCount();
     UpdateCommandStates();
@@ -65,6 +72,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     SaveSettings();
+    // Its worker may still be previewing from the list and the log below.
+    delete preview_;
 }
 
 void MainWindow::CreateActions() {
@@ -78,6 +87,17 @@ void MainWindow::CreateActions() {
     connect(actions_.helpFile, &QAction::triggered, this, &MainWindow::OpenHelpFile);
     connect(actions_.checkForUpdates, &QAction::triggered, this, &MainWindow::CheckForUpdates);
     connect(actions_.about, &QAction::triggered, this, &MainWindow::ShowAbout);
+}
+
+void MainWindow::CreateCommands() {
+    zip_ = new ZipCommand(list_, this);
+    connect(zip_, &ZipCommand::Progress, this, &MainWindow::ShowProgress);
+    connect(zip_, &ZipCommand::BusyChanged, this, &MainWindow::UpdateCommandStates);
+    sheetPrinter_ = new ContactSheetPrinter(settings_, list_, Log(), this);
+    connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
+    connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
+    updateWindow_ = new UpdateWindow(this);
+    updateChecker_ = new UpdateChecker(*updateWindow_, this);
 }
 
 void MainWindow::CreateMenus() {
@@ -131,6 +151,10 @@ void MainWindow::CreateLayout() {
     before_->setObjectName(QStringLiteral("beforepanel"));
     after_ = new PreviewPane(tr("After"), previewSplitter_);
     after_->setObjectName(QStringLiteral("afterpanel"));
+    previewmax_ = new FullScreenPreview(this);
+    preview_ = new PreviewController(settings_, list_, log_, before_, after_, previewmax_, this);
+    preview_->AttachGrid(grid_);
+    connect(actions_.preview, &QAction::triggered, preview_, &PreviewController::PreviewSelectedFile);
     mainSplitter_ = new QSplitter(Qt::Horizontal, central);
     mainSplitter_->addWidget(tabs_);
     mainSplitter_->addWidget(previewSplitter_);
@@ -143,6 +167,11 @@ void MainWindow::CreateLayout() {
     layout->addWidget(saving_);
     status_ = new StatusBox(central);
     layout->addWidget(status_);
+    // Lines may be written on a worker's thread (a preview's "Previewing ").
+    log_.SetListener([this](const std::string&) {
+        QMetaObject::invokeMethod(
+            status_, [this] { status_->ShowLines(log_.Lines()); }, Qt::QueuedConnection);
+    });
 
     auto* footer = new QHBoxLayout;
     notice_ = new QLabel(NoticeText(), central);
@@ -181,7 +210,7 @@ void MainWindow::ReadSettings() {
     });
     settings_.SetPreviewDisabledObserver([this] {
         QMetaObject::invokeMethod(
-            this, [this] { after_->ClearImage(); }, Qt::AutoConnection);
+            preview_, [this] { preview_->ChangePreviewUnticked(); }, Qt::AutoConnection);
     });
     try {
         RestoreFromUserStore(settings_);
@@ -223,8 +252,18 @@ void MainWindow::UpdateCommandStates() {
     // loading buttons during a run (their menu entries stay available).
     for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
         const bool loading = it.key() == actions_.loadFiles || it.key() == actions_.loadFolders;
-        it.value()->setEnabled(!adding_ && it.key()->isEnabled() && !(loading && running));
+        it.value()->setEnabled(!adding_ && !Busy() && it.key()->isEnabled() && !(loading && running));
     }
+}
+
+bool MainWindow::Busy() const {
+    return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
+}
+
+
+void MainWindow::ShowProgress(int position, int maximum) {
+    progressbar_->setRange(0, std::max(1, maximum));
+    progressbar_->setValue(position);
 }
 
 void MainWindow::ShowCount() {
@@ -302,10 +341,18 @@ void MainWindow::OpenHelpFile() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
 }
 
-void MainWindow::ZipOriginals() {}
+void MainWindow::ZipOriginals() {
+    if (isprocessing()) return;
+    zip_->Run();
+}
 
-void MainWindow::PrintContactSheet() {}
+void MainWindow::PrintContactSheet() {
+    if (isprocessing()) return;
+    sheetPrinter_->PrintOnDemand();
+}
 
-void MainWindow::CheckForUpdates() {}
+void MainWindow::CheckForUpdates() {
+    updateChecker_->Check();
+}
 
 }  // namespace mirovane::app

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/main_actions.h"
+#include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
 
@@ -21,10 +22,16 @@ class QTableView;
 
 namespace mirovane::app {
 
+class ContactSheetPrinter;
+class FullScreenPreview;
+class PreviewController;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
 class StatusBox;
+class UpdateChecker;
+class UpdateWindow;
+class ZipCommand;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -40,11 +47,17 @@ public:
     QTableView* Grid() const { return grid_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
+    PreviewController* Preview() const { return preview_; }
+    FullScreenPreview* FullScreen() const { return previewmax_; }
+    StatusLog& Log() { return log_; }
     PropertySheet* Sheet(int index) const { return sheets_.value(index); }
     SavingOptions* Saving() const { return saving_; }
     StatusBox* Status() const { return status_; }
     QLabel* CountLabel() const { return countlist_; }
     QProgressBar* ProgressBar() const { return progressbar_; }
+    ZipCommand* Zip() const { return zip_; }
+    ContactSheetPrinter* SheetPrinter() const { return sheetPrinter_; }
+    UpdateWindow* Updates() const { return updateWindow_; }
     QPushButton* Button(QAction* action) const { return buttons_.value(action); }
 
     // Window state read across the program.
@@ -74,15 +87,20 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    void CreateCommands();
     void CreateLayout();
     void ReadSettings();
     void SaveSettings();
     // The one place that decides which command is enabled.
     void UpdateCommandStates();
     void ShowCount();
+    // Zipping or collecting a contact sheet, off this thread.
+    bool Busy() const;
+    void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
 
     Settings settings_;
+    StatusLog log_;
     ImageList list_;
     MainActions actions_;
 
@@ -96,9 +114,16 @@ private:
     PreviewPane* after_ = nullptr;
     SavingOptions* saving_ = nullptr;
     StatusBox* status_ = nullptr;
+    // The full-screen preview window: created with this window, hidden until asked for.
+    FullScreenPreview* previewmax_ = nullptr;
+    PreviewController* preview_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* countlist_ = nullptr;
     QProgressBar* progressbar_ = nullptr;
+    ZipCommand* zip_ = nullptr;
+    ContactSheetPrinter* sheetPrinter_ = nullptr;
+    UpdateWindow* updateWindow_ = nullptr;
+    UpdateChecker* updateChecker_ = nullptr;
 
     bool adding_ = false;
     bool settingsSaved_ = false;
