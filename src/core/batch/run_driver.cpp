@@ -37,7 +37,8 @@ std::string SizeCaption(const char* panel, const WorkImage& image) {
     return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
 }
 
-// The source is loaded by its extension first, then once more by its content.
+// The source is loaded by its extension first, then once more by its content
+// when that names another format: the same reader never runs twice on a file.
 // The error of the last attempt is raised when both fail.
 void LoadSource(const std::string& path, WorkImage& image) {
     FileFormat detected = FileFormat::Unknown;
@@ -48,7 +49,8 @@ void LoadSource(const std::string& path, WorkImage& image) {
         throw;
     } catch (const std::exception&) {
         detected = DetectFormat(path);
-        if (detected == FileFormat::Unknown) throw;
+        const FileFormat byName = FormatFromExtension(path);  // Unknown: the content was read already
+        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) throw;
     }
     image.Clear();
     LoadImage(path, image, detected);
