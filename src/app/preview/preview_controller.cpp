@@ -50,6 +50,7 @@ PreviewController::PreviewController(Settings& settings, ImageList& list, Status
         QMenu* menu = pane == before_ ? beforeMenu_ : afterMenu_;
         ImagePane* picture = pane->Picture();
         picture->setContextMenuPolicy(Qt::CustomContextMenu);
+        picture->installEventFilter(this);
         connect(picture, &QWidget::customContextMenuRequested, menu,
                 [menu, picture](const QPoint& at) { menu->popup(picture->mapToGlobal(at)); });
     }
@@ -70,6 +71,7 @@ bool PreviewController::Busy() const {
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
     return QObject::eventFilter(watched, event);
 }
 
@@ -103,7 +105,7 @@ void PreviewController::PreviewRow(int column) {
 
     // The stages read a copy, so that the window may go on editing the store.
     auto snapshot = std::make_shared<Settings>(settings_);
-    const int paneWidth = after_->Picture()->width();
+    const int paneWidth = paneWidth_;
     const int row = crow_;
     previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
         auto shown = std::make_shared<Shown>();
