@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(h.grid.selectionModel()->selectedRows().value(0).row(), 1);
         QCOMPARE(h.before->title(), QString("Before - (130 x 90)"));
         QCOMPARE(h.after->title(), QString("After - (130 x 90)"));
-        QCOMPARE(h.before->Image().size(), QSize(130, 90));  // full size; the pane only scales its display
+        QCOMPARE(h.before->ImageSize(), QSize(130, 90));
         QVERIFY(!h.after->Image().isNull());
         QCOMPARE(h.controller.afilename(), QString("Processed r1.png"));
         QCOMPARE(h.fullScreen.View()->Image().size(), QSize(130, 90));
@@ -174,6 +174,19 @@ private slots:
         QCOMPARE(h.controller.crow(), 5);
         QCOMPARE(h.before->title(), QString("Before - (1650 x 1200)"));
         QCOMPARE(h.controller.afilename(), QString("Processed r5.png"));
+
+        // The pane paints a reduced copy, yet a selection is in source pixels.
+        ImagePane* picture = h.before->Picture();
+        QCOMPARE(picture->ImageSize(), QSize(1650, 1200));
+        QCOMPARE(picture->Image().width(), 2 * h.controller.PaneWidth());
+        const QRect shownAt = picture->ImageRect();
+        QVERIFY(shownAt.topLeft() != QPoint(0, 0));  // (0, 0) would mean the centre
+        QTest::mousePress(picture, Qt::LeftButton, {}, shownAt.topLeft());
+        QTest::mouseRelease(picture, Qt::LeftButton, {}, shownAt.bottomRight() + QPoint(5, 5));
+        h.controller.SetCropAction()->trigger();
+        QCOMPARE(h.settings.SettingText("CropX"), std::string("0"));
+        QCOMPARE(h.settings.SettingText("resizewidth"), std::string("1650"));
+        QCOMPARE(h.settings.SettingText("resizeheight"), std::string("1200"));
     }
 
     void untickingEmptiesOnlyTheAfterPane() {

@@ -22,6 +22,7 @@ namespace mirovane::app {
 struct PreviewController::Shown {
     PreviewResult result;
     QImage before, after, processed;
+    QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
 PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
@@ -111,7 +112,9 @@ void PreviewController::PreviewRow(int column) {
         auto shown = std::make_shared<Shown>();
         shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
         if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-        shown->before = ToQImage(shown->result.before);
+        // The before pane is given a copy twice its width and the source's size.
+        shown->before = DisplayImage(shown->result.before, 2 * paneWidth);
+        shown->sourceSize = QSize(shown->result.before.Width(), shown->result.before.Height());
         shown->after = ToQImage(shown->result.after);
         shown->processed = ToQImage(shown->result.processed);
         shown->result.before = Raster();
@@ -135,7 +138,7 @@ void PreviewController::Show(const Shown& shown) {
     pfilename_ = QString::fromStdString(r.pfilename);
     if (r.outcome != PreviewOutcome::LoadFailed) {
         before_->setTitle(QString::fromStdString(r.beforeCaption));
-        before_->SetImage(shown.before);
+        before_->SetImage(shown.before, shown.sourceSize);
     }
     // Unticked while the preview ran: the after pane stays empty.
     const bool changePreview = settings_.SettingChecked("enablechangepreview");
