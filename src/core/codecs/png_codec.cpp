@@ -92,7 +92,7 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     CheckImageSize(path, width, height, 0);
     // Deflate turns one byte into at most 1032: a file far below its declared
     // rows (one filter byte each) is refused before anything is allocated.
-    CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1), 1032);
+    CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1) / 1032);
     HeaderParams(png, info, params);
 
     const bool palette = type == PNG_COLOR_TYPE_PALETTE;
