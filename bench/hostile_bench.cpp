@@ -33,14 +33,6 @@ namespace {
 constexpr double kMaxSeconds = 20;
 constexpr double kMaxMegabytes = 1536;
 
-Bytes SmallJp2() {
-    TempFolder tmp;
-    WorkImage image;
-    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
-    SaveImage(tmp.Path("small.jp2"), image, FileFormat::JP2);
-    return ReadBytes<Bytes>(tmp.Path("small.jp2"));
-}
-
 struct Case {
     std::string name;
     std::function<Bytes()> file;         // a file to load, or
@@ -139,7 +131,9 @@ const std::vector<Case>& Cases() {
 int main(int argc, char** argv) {
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "mirovane-hostile";
     fs::create_directories(folder);
-    std::printf("%-40s %10s %8s %9s  %s\n", "case", "file bytes", "seconds", "peak MB", "outcome");
+    // Wall time is what a user waits; CPU time is the work itself, which a
+    // busy machine does not inflate.
+    std::printf("%-40s %10s %8s %8s %9s  %s\n", "case", "file bytes", "seconds", "cpu s", "peak MB", "outcome");
     bool over = false;
     for (const Case& c : Cases()) {
         std::string path;
@@ -175,10 +169,12 @@ int main(int argc, char** argv) {
         wait4(child, &status, 0, &usage);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double megabytes = usage.ru_maxrss / 1024.0;
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome = "CRASHED (status " + std::to_string(status) + ")";
         const bool bad = seconds > kMaxSeconds || megabytes > kMaxMegabytes || outcome.rfind("CRASHED", 0) == 0;
         over |= bad;
-        std::printf("%-40s %10ju %8.2f %9.1f  %s%s\n", c.name.c_str(), bytes, seconds, megabytes,
+        std::printf("%-40s %10ju %8.2f %8.2f %9.1f  %s%s\n", c.name.c_str(), bytes, seconds, cpu, megabytes,
                     outcome.substr(0, 110).c_str(), bad ? "  <-- OVER" : "");
         std::fflush(stdout);
     }

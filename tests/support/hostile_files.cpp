@@ -11,6 +11,9 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "core/codecs/image_io.h"
+#include "support/temp_folder.h"
+
 namespace mirovane::testing {
 
 namespace {
@@ -220,6 +223,14 @@ Bytes TiffWithAliasedStrips(uint32_t width, uint32_t height) {
     for (uint32_t i = 0; i < height; ++i) Put32LE(t, width * 3);
     t.resize(t.size() + static_cast<size_t>(width) * 3, 0x80);
     return t;
+}
+
+Bytes SmallJp2() {
+    TempFolder tmp;
+    WorkImage image;
+    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
+    SaveImage(tmp.Path("small.jp2"), image, FileFormat::JP2);
+    return ReadBytes<Bytes>(tmp.Path("small.jp2"));
 }
 
 Bytes Jp2Claiming(Bytes jp2, uint32_t width, uint32_t height) {

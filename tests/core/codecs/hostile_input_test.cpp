@@ -20,14 +20,6 @@ struct Budget {
     ~Budget() { SetMemoryBudget(uint64_t{1} << 30); }
 };
 
-Bytes SmallJp2() {
-    TempFolder tmp;
-    WorkImage image;
-    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
-    SaveImage(tmp.Path("small.jp2"), image, FileFormat::JP2);
-    return ReadBytes<Bytes>(tmp.Path("small.jp2"));
-}
-
 struct Hostile {
     const char* name;
     const char* file;
