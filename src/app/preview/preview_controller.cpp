@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTableView>
 
+#include "app/dialogs.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/raster_image.h"
@@ -150,7 +150,7 @@ void PreviewController::Show(const Shown& shown) {
     }
     emit PreviewShown();
     if (r.outcome == PreviewOutcome::StageFailed)
-        QMessageBox::critical(window_, QString(), QString::fromStdString(r.error));
+        ShowError(window_, QString::fromStdString(r.error));
 }
 
 void PreviewController::PreviewSelectedFile() {
