@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/codecs/image_io.h"
+#include "core/common/errors.h"
 
 namespace mirovane {
 
@@ -11,9 +12,12 @@ void LoadSource(const std::string& path, WorkImage& image) {
     try {
         LoadImage(path, image);
         return;
+    } catch (const CancelledError&) {
+        throw;
     } catch (const std::exception&) {
         detected = DetectFormat(path);
-        if (detected == FileFormat::Unknown) throw;
+        const FileFormat byName = FormatFromExtension(path);  // Unknown: the content was read already
+        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) throw;
     }
     image.Clear();
     LoadImage(path, image, detected);

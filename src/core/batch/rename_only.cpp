@@ -23,25 +23,6 @@ namespace {
 
 constexpr const char* kSetAsideName = "temp.del";
 
-// Puts `imageformat` back however the run ends.
-class ImageFormatRestorer {
-public:
-    explicit ImageFormatRestorer(Settings& settings)
-        : settings_(settings), saved_(settings.SettingText("imageformat")) {}
-    ~ImageFormatRestorer() {
-        try {
-            settings_.SetSettingText("imageformat", saved_);
-        } catch (...) {
-        }
-    }
-    ImageFormatRestorer(const ImageFormatRestorer&) = delete;
-    ImageFormatRestorer& operator=(const ImageFormatRestorer&) = delete;
-
-private:
-    Settings& settings_;
-    std::string saved_;
-};
-
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -80,10 +61,16 @@ void CopyOverExisting(const std::string& source, const std::string& target, cons
 
 }  // namespace
 
+std::shared_ptr<const Settings> BatchRunner::RenameSettings() const {
+    // The run names its copies "As Is" whatever format the user has chosen;
+    // the user's own setting is not touched.
+    auto settings = std::make_shared<Settings>(settings_);
+    settings->SetSettingText("imageformat", "As Is");
+    return settings;
+}
+
 void BatchRunner::RunRenameOnly() {
     BeginRun();
-    ImageFormatRestorer restorer(settings_);
-    settings_.SetSettingText("imageformat", "As Is");
     for (int i = 0; i < summary_.rows; ++i)
         if (!RenameRow(i)) break;
 }
@@ -103,14 +90,16 @@ bool BatchRunner::RenameRow(int i) {
         return true;
     }
 
+    const std::shared_ptr<const Settings> snapshot = RenameSettings();
+    const Settings& settings = *snapshot;
     std::string newName = entry.Col_NewFilename;
-    if (settings_.SettingChecked("filenamechangeruse")) {
-        newName = BuildOutputName(source, i, "new", settings_);
+    if (settings.SettingChecked("filenamechangeruse")) {
+        newName = BuildOutputName(source, i, "new", settings);
         list_.SetField(i, Column::Col_NewFilename, newName);
     }
-    const std::string folder = DestinationFolder(list_, i, settings_);
+    const std::string folder = DestinationFolder(entry, settings);
     const std::string target = folder + newName;
-    const bool retainTime = settings_.SettingChecked("retainorgdatetime");
+    const bool retainTime = settings.SettingChecked("retainorgdatetime");
     const std::string stage = "Error Renaming " + newName;
 
     struct timespec sourceTime {};
@@ -120,7 +109,7 @@ bool BatchRunner::RenameRow(int i) {
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {
             if (CollapseDelimiters(entry.Col_FilePath) == folder) {
-                if (settings_.SettingChecked("overwritefile"))
+                if (settings.SettingChecked("overwritefile"))
                     MoveFile(source, target);
                 else
                     CopyFileReplacing(source, target);

@@ -8,9 +8,9 @@
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
+#include "core/imageops/effects_fixtures.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_text.h"
-#include "core/imageops/effects_fixtures.h"
 #include "core/imageops/text/font.h"
 #include "core/settings/settings.h"
 #include "support/temp_folder.h"
@@ -289,8 +289,9 @@ TEST_F(CaptionTest, PureWhiteIsNudgedOffTheKey) {
     settings_.SetSettingText("textcaptionbackgroundcolor", "#FFFFFF");
     settings_.SetSettingChecked("enabletexttransparency", true);
     Caption("Top Left");
-    EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFE");
-    EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFE");
+    // Only the drawing is nudged: the colour the user chose stays.
+    EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFF");
+    EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFF");
     // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
     EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
 }
