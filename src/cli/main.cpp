@@ -103,6 +103,7 @@ void BuildSettings(const Options& o, Settings& settings) {
     for (const auto& [name, value] : o.sets) AssignSetting(settings, name, value);
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
+    if (o.fastShrink) settings.SetSettingChecked("fastshrink", true);
 }
 
 // Files are added like the file dialog adds them, folders like the folder

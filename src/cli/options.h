@@ -18,6 +18,7 @@ struct Options {
     std::string saveProfile;
     bool renameOnly = false;
     bool exifOrientation = false;
+    bool fastShrink = false;
     bool noSubfolders = false;
     bool dryRun = false;
     bool listSettings = false;
