@@ -7,10 +7,13 @@
 
 namespace mirovane {
 
-void LoadSource(const std::string& path, WorkImage& image) {
+void LoadSource(const std::string& path, WorkImage& image, const MinimumSize& minimumSize) {
     FileFormat detected = FileFormat::Unknown;
     try {
-        LoadImage(path, image);
+        if (minimumSize)
+            LoadImage(path, image, FileFormat::Unknown, minimumSize);
+        else
+            LoadImage(path, image);
         return;
     } catch (const CancelledError&) {
         throw;

@@ -32,7 +32,18 @@ bool FileExists(const std::string& path) {
 }
 
 std::string SizeCaption(const char* panel, const WorkImage& image) {
-    return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
+    // A picture decoded reduced (shrink-on-load) states the size it has in its file.
+    const bool shrunk = image.params.shrunkFromWidth > 0;
+    const int width = shrunk ? image.params.shrunkFromWidth : image.Width();
+    const int height = shrunk ? image.params.shrunkFromHeight : image.Height();
+    return std::string(panel) + " - (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+}
+
+// With shrink-on-load chosen, a JPEG is decoded no larger than the resizing
+// stage needs.
+void LoadRowSource(const std::string& path, WorkImage& image, const Settings& settings) {
+    if (!settings.SettingChecked("fastshrink")) return LoadSource(path, image);
+    LoadSource(path, image, [&](int width, int height) { return ShrinkOnLoadMinimum(settings, width, height); });
 }
 
 int SourceQuality(const std::string& path) {
@@ -132,7 +143,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         borderpic.location = workpic.location;
         result.showImages = settings.SettingChecked("showprocessedimageafterprocessing");
         int sourceQuality = kNonJpegQuality;
-        if (auto error = Guarded("Error Loading Image", source, [&] { LoadSource(source, workpic); }))
+        if (auto error = Guarded("Error Loading Image", source, [&] { LoadRowSource(source, workpic, settings); }))
             return failed(*error);
         if (workpic.Empty()) {
             result.status = RowResult::Status::Empty;
