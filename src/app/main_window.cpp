@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -471,7 +472,17 @@ void MainWindow::RunFinished() {
 
 void MainWindow::ShowRunMessage(const QString& text, bool error) {
     pendingMessages_.push_back({text, error});
+    ShowPendingMessages();
+}
+
+void MainWindow::ShowPendingMessages() {
     if (showingMessage_) return;
+    // A question the user has not answered yet comes first, as it would if
+    // the run had waited for it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, this, &MainWindow::ShowPendingMessages);
+        return;
+    }
     showingMessage_ = true;
     while (!pendingMessages_.isEmpty()) {
         const auto [message, isError] = pendingMessages_.takeFirst();

@@ -122,6 +122,7 @@ private:
     void RunFinished();
     // The run's messages are shown one after the other, never one inside another.
     void ShowRunMessage(const QString& text, bool error);
+    void ShowPendingMessages();
 
     Settings settings_;
     ImageList list_;
