@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz harnesses (libFuzzer with ASan/UBSan)
+  clang-14 libclang-rt-14-dev
   # codecs, metadata and colour management
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libexiv2-dev liblcms2-dev
@@ -19,6 +21,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libglx-dev libegl-dev
   # a local HTTP server for the version check tests
   python3
+  # archive and PDF checks of the zip and contact-sheet tests
+  unzip poppler-utils
 )
 
 missing=()

@@ -76,10 +76,6 @@ ImageGrid::ImageGrid(ImageGridModel* model, QWidget* parent) : QTableView(parent
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ImageGrid::SelectionToList);
     connect(model_, &QAbstractItemModel::modelReset, this, &ImageGrid::SelectionToList);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &ImageGrid::SelectionToList);
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        model_->list().crow = index.row();
-        emit PreviewRequested(index.row(), index.column());
-    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageGrid::ViewMoved);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
@@ -106,18 +102,6 @@ void ImageGrid::SelectionToList() {
     for (int row = 0; row < rows; ++row)
         if (list.Selected(row) != selected[static_cast<size_t>(row)])
             list.SetSelected(row, selected[static_cast<size_t>(row)]);
-}
-
-void ImageGrid::keyReleaseEvent(QKeyEvent* event) {
-    ImageList& list = model_->list();
-    if (event->key() == Qt::Key_Up && list.crow > 0) {
-        --list.crow;
-        emit PreviewRequested(list.crow, 0);
-    } else if (event->key() == Qt::Key_Down && list.crow < list.Count() - 1) {
-        ++list.crow;
-        emit PreviewRequested(list.crow, 0);
-    }
-    QTableView::keyReleaseEvent(event);
 }
 
 void ImageGrid::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // The image list's grid view: 46-pixel rows, several rows selectable, the
-// in-place editors of its three editable columns, drops of files and
-// folders, and the row-preview rules of a click and of the Up and Down keys
-// (kept in the list's `crow`, apart from the view's own selection).
+// in-place editors of its three editable columns, and drops of files and
+// folders. (Clicks and the Up and Down keys preview rows through the
+// preview controller.)
 
 #include <QStringList>
 #include <QTableView>
@@ -22,15 +22,12 @@ public:
     int LastVisibleRow() const;
 
 signals:
-    // Show the before/after preview of `row` (clicked in `column`).
-    void PreviewRequested(int row, int column);
     void PathsDropped(const QStringList& paths);
     void PopupRequested(const QPoint& globalPos);
     // The visible rows may have changed (scrolled, resized).
     void ViewMoved();
 
 protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

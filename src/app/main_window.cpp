@@ -21,13 +21,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/about_box.h"
 #include "app/adding_runner.h"
 #include "app/app_texts.h"
+#include "app/contact_sheet_printer.h"
 #include "app/dialogs.h"
 #include "app/image_grid.h"
 #include "app/image_grid_model.h"
+#include "app/preview/full_screen_preview.h"
+#include "app/preview/preview_controller.h"
 #include "app/preview_pane.h"
 #include "app/property_model.h"
 #include "app/property_sheet.h"
@@ -35,6 +39,8 @@
 #include "app/saving_options.h"
 #include "app/status_box.h"
 #include "app/thumbnail_filler.h"
+#include "app/update_window.h"
+#include "app/zip_command.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
@@ -75,6 +81,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     CreateActions();
     CreateMenus();
     CreateLayout();
+    CreateCommands();
     ReadSettings();
     ShowCount();
     UpdateCommandStates();
@@ -83,9 +90,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     SaveSettings();
-    // The workers end before the list and the store they use go away.
+    // The workers end before the list, the log and the store they use go away.
     delete adder_;
     delete thumbs_;
+    delete preview_;
     delete run_;
 }
 
@@ -105,7 +113,6 @@ void MainWindow::CreateActions() {
     connect(actions_.start, &QAction::triggered, this, &MainWindow::StartBatch);
     connect(actions_.stop, &QAction::triggered, this, &MainWindow::RequestStop);
     connect(actions_.deleteRow, &QAction::triggered, this, &MainWindow::DeleteRow);
-    connect(actions_.preview, &QAction::triggered, this, &MainWindow::SelectionPreviewRequested);
     for (const QList<QAction*>* entries : {&actions_.setAllOrientation, &actions_.setSelectedOrientation,
                                            &actions_.setAllCaption, &actions_.setSelectedCaption})
         for (QAction* entry : *entries) connect(entry, &QAction::triggered, this, [this, entry] { Assign(entry); });
@@ -119,12 +126,22 @@ void MainWindow::CreateActions() {
     connect(run_, &RunController::ErrorRequested, this, [this](const QString& t) { ShowRunMessage(t, true); });
     connect(run_, &RunController::FocusSelectFolderRequested, this,
             [this] { saving_->SelectFolderButton()->setFocus(); });
-    connect(run_, &RunController::PanelCaptionChanged, this, [this](PreviewPanel panel, const QString& caption) {
-        (panel == PreviewPanel::Before ? before_ : after_)->setTitle(caption);
-    });
-    connect(run_, &RunController::PreviewImageReady, this, [this](PreviewPanel panel, const QImage& image) {
-        (panel == PreviewPanel::Before ? before_ : after_)->SetImage(image);
-    });
+}
+
+void MainWindow::CreateCommands() {
+    connect(run_, &RunController::PanelCaptionChanged, preview_, &PreviewController::ShowRunCaption);
+    connect(run_, &RunController::PreviewImageReady, preview_, &PreviewController::ShowRunImage);
+    connect(run_, &RunController::FullScreenImageReady, preview_, &PreviewController::ShowRunFullScreenImage);
+    zip_ = new ZipCommand(list_, this);
+    connect(zip_, &ZipCommand::Progress, this, &MainWindow::ShowProgress);
+    connect(zip_, &ZipCommand::BusyChanged, this, &MainWindow::UpdateCommandStates);
+    sheetPrinter_ = new ContactSheetPrinter(settings_, list_, Log(), this);
+    run_->SetContactSheetGallery(&sheetPrinter_->Gallery());
+    connect(run_, &RunController::ContactSheetPrintRequested, sheetPrinter_, &ContactSheetPrinter::Print);
+    connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
+    connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
+    updateWindow_ = new UpdateWindow(this);
+    updateChecker_ = new UpdateChecker(*updateWindow_, this);
 }
 
 void MainWindow::CreateMenus() {
@@ -170,7 +187,6 @@ void MainWindow::CreateLayout() {
     thumbs_ = new ThumbnailFiller(grid_, this);
     connect(grid_, &ImageGrid::PathsDropped, this, &MainWindow::DropPaths);
     connect(grid_, &ImageGrid::PopupRequested, this, &MainWindow::ShowPopup);
-    connect(grid_, &ImageGrid::PreviewRequested, this, &MainWindow::RowPreviewRequested);
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::UpdateCommandStates);
     tabs_->addTab(grid_, tr("Control Center"));
     for (const SheetTab& tab : kSheetTabs) {
@@ -184,6 +200,10 @@ void MainWindow::CreateLayout() {
     before_->setObjectName(QStringLiteral("beforepanel"));
     after_ = new PreviewPane(tr("After"), previewSplitter_);
     after_->setObjectName(QStringLiteral("afterpanel"));
+    previewmax_ = new FullScreenPreview(this);
+    preview_ = new PreviewController(settings_, list_, Log(), before_, after_, previewmax_, this);
+    preview_->AttachGrid(grid_);
+    connect(actions_.preview, &QAction::triggered, preview_, &PreviewController::PreviewSelectedFile);
     mainSplitter_ = new QSplitter(Qt::Horizontal, central);
     mainSplitter_->addWidget(tabs_);
     mainSplitter_->addWidget(previewSplitter_);
@@ -234,7 +254,7 @@ void MainWindow::ReadSettings() {
     });
     settings_.SetPreviewDisabledObserver([this] {
         QMetaObject::invokeMethod(
-            this, [this] { after_->ClearImage(); }, Qt::AutoConnection);
+            preview_, [this] { preview_->ChangePreviewUnticked(); }, Qt::AutoConnection);
     });
     try {
         RestoreFromUserStore(settings_);
@@ -267,6 +287,10 @@ bool MainWindow::isprocessing() const {
     return run_->isprocessing();
 }
 
+StatusLog& MainWindow::Log() {
+    return run_->Log();
+}
+
 bool MainWindow::IsAdding() const {
     return adder_->Busy();
 }
@@ -287,8 +311,17 @@ void MainWindow::UpdateCommandStates() {
     // loading buttons during a run (their menu entries stay available).
     for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
         const bool loading = it.key() == actions_.loadFiles || it.key() == actions_.loadFolders;
-        it.value()->setEnabled(!IsAdding() && it.key()->isEnabled() && !(loading && running));
+        it.value()->setEnabled(!IsAdding() && !Busy() && it.key()->isEnabled() && !(loading && running));
     }
+}
+
+bool MainWindow::Busy() const {
+    return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
+}
+
+void MainWindow::ShowProgress(int position, int maximum) {
+    progressbar_->setRange(0, std::max(1, maximum));
+    progressbar_->setValue(position);
 }
 
 void MainWindow::ShowCount() {
@@ -330,6 +363,7 @@ void MainWindow::ClearList() {
     progressbar_->setValue(0);
     before_->ResetCaption();
     after_->ResetCaption();
+    preview_->ListCleared();
     run_->Log().Clear();
     ShowLog();
     UpdateCommandStates();
@@ -459,13 +493,16 @@ void MainWindow::RequestStop() {
 }
 
 void MainWindow::RunProgress(int position, int maximum) {
-    progressbar_->setRange(0, std::max(maximum, 1));
-    progressbar_->setValue(position);
+    ShowProgress(position, maximum);
+    preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
+    preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
     model_->RefreshColumn(ImageGridModel::NewFilenameColumn);
     UpdateCommandStates();
 }
 
 void MainWindow::RunFinished() {
+    preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
+    preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
     model_->RefreshColumn(ImageGridModel::NewFilenameColumn);
     UpdateCommandStates();
 }
@@ -525,10 +562,18 @@ void MainWindow::OpenHelpFile() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
 }
 
-void MainWindow::ZipOriginals() {}
+void MainWindow::ZipOriginals() {
+    if (isprocessing()) return;
+    zip_->Run();
+}
 
-void MainWindow::PrintContactSheet() {}
+void MainWindow::PrintContactSheet() {
+    if (isprocessing()) return;
+    sheetPrinter_->PrintOnDemand();
+}
 
-void MainWindow::CheckForUpdates() {}
+void MainWindow::CheckForUpdates() {
+    updateChecker_->Check();
+}
 
 }  // namespace mirovane::app

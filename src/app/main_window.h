@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/main_actions.h"
+#include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
 
@@ -25,12 +26,18 @@ namespace mirovane::app {
 class AddingRunner;
 class ImageGrid;
 class ImageGridModel;
+class ContactSheetPrinter;
+class FullScreenPreview;
+class PreviewController;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
 class RunController;
 class StatusBox;
 class ThumbnailFiller;
+class UpdateChecker;
+class UpdateWindow;
+class ZipCommand;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -49,11 +56,17 @@ public:
     ThumbnailFiller* Thumbnails() const { return thumbs_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
+    PreviewController* Preview() const { return preview_; }
+    FullScreenPreview* FullScreen() const { return previewmax_; }
+    StatusLog& Log();
     PropertySheet* Sheet(int index) const { return sheets_.value(index); }
     SavingOptions* Saving() const { return saving_; }
     StatusBox* Status() const { return status_; }
     QLabel* CountLabel() const { return countlist_; }
     QProgressBar* ProgressBar() const { return progressbar_; }
+    ZipCommand* Zip() const { return zip_; }
+    ContactSheetPrinter* SheetPrinter() const { return sheetPrinter_; }
+    UpdateWindow* Updates() const { return updateWindow_; }
     QPushButton* Button(QAction* action) const { return buttons_.value(action); }
 
     // Window state read across the program.
@@ -75,12 +88,6 @@ public:
     void OpenPaths(const QStringList& paths);
     // Fills the grid's pop-up menu with its entries in their current state.
     void BuildPopup(QMenu& menu);
-
-signals:
-    // A click or an Up/Down key release asks for the preview of a row; the
-    // pop-up's "Preview" for the selection's.
-    void RowPreviewRequested(int row, int column);
-    void SelectionPreviewRequested();
 
 public slots:
     void LoadFiles();
@@ -105,12 +112,16 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    void CreateCommands();
     void CreateLayout();
     void ReadSettings();
     void SaveSettings();
     // The one place that decides which command is enabled.
     void UpdateCommandStates();
     void ShowCount();
+    // Zipping or collecting a contact sheet, off this thread.
+    bool Busy() const;
+    void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
     void ShowPopup(const QPoint& globalPos);
     void Assign(QAction* entry);
@@ -142,9 +153,16 @@ private:
     PreviewPane* after_ = nullptr;
     SavingOptions* saving_ = nullptr;
     StatusBox* status_ = nullptr;
+    // The full-screen preview window: created with this window, hidden until asked for.
+    FullScreenPreview* previewmax_ = nullptr;
+    PreviewController* preview_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* countlist_ = nullptr;
     QProgressBar* progressbar_ = nullptr;
+    ZipCommand* zip_ = nullptr;
+    ContactSheetPrinter* sheetPrinter_ = nullptr;
+    UpdateWindow* updateWindow_ = nullptr;
+    UpdateChecker* updateChecker_ = nullptr;
 
     bool includeSubfolders_ = true;
     bool settingsSaved_ = false;

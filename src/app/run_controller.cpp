@@ -1,6 +1,6 @@
 #include "app/run_controller.h"
 
-#include "app/raster_image.h"
+#include "app/preview/raster_image.h"
 
 namespace mirovane::app {
 
@@ -60,11 +60,11 @@ void RunController::FullScreenImage(const Raster& image) {
 }
 
 void RunController::ClearContactSheet() {
-    emit ContactSheetCleared();
+    if (gallery_) gallery_->Clear();
 }
 
-void RunController::AddToContactSheet(int row, const WorkImage& image, const std::string& outputName) {
-    emit ContactSheetImage(row, ToQImage(image.raster()), QString::fromStdString(outputName));
+void RunController::AddToContactSheet(int, const WorkImage& image, const std::string& outputName) {
+    if (gallery_) gallery_->Add(image.raster(), outputName);
 }
 
 void RunController::PrintContactSheet() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/batch/contact_sheet.h"
 #include "core/batch/run_driver.h"
 
 namespace mirovane::app {
@@ -29,6 +30,8 @@ public:
     StatusLog& Log() { return runner_.Log(); }
     // The preview panes' width, read by the run for the copies it hands over.
     void SetPreviewWidth(int width) { previewWidth_ = width; }
+    // Where a run collects its contact sheet (fed from the run's thread).
+    void SetContactSheetGallery(ContactSheetGallery* gallery) { gallery_ = gallery; }
 
 signals:
     void ProgressChanged(int position, int maximum);
@@ -38,8 +41,7 @@ signals:
     void PanelCaptionChanged(mirovane::PreviewPanel panel, const QString& caption);
     void PreviewImageReady(mirovane::PreviewPanel panel, const QImage& image);
     void FullScreenImageReady(const QImage& image);
-    void ContactSheetCleared();
-    void ContactSheetImage(int row, const QImage& image, const QString& outputName);
+    // The run ended without a stop and wants its contact sheet printed.
     void ContactSheetPrintRequested();
     // The status log has new lines (from either thread).
     void LogChanged();
@@ -63,6 +65,7 @@ private:
     std::thread worker_;
     std::atomic<bool> active_{false};
     std::atomic<int> previewWidth_{0};
+    ContactSheetGallery* gallery_ = nullptr;
 };
 
 }  // namespace mirovane::app

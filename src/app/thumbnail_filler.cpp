@@ -7,7 +7,7 @@
 
 #include "app/image_grid.h"
 #include "app/image_grid_model.h"
-#include "app/raster_image.h"
+#include "app/preview/raster_image.h"
 #include "core/imagelist/thumbnail.h"
 
 namespace mirovane::app {

@@ -1,5 +1,5 @@
 // The image grid: adding by dialog, folder search and drop, the pop-up
-// menu, Delete and Clear List, the preview keys, and the thumbnails.
+// menu, Delete and Clear List, and the thumbnails.
 
 #include <QAction>
 #include <QApplication>
@@ -286,26 +286,6 @@ private slots:
         QCOMPARE(w.list().crow, yes ? -1 : 1);
         QCOMPARE(w.Status()->Text().isEmpty(), yes);
         QCOMPARE(w.CountLabel()->text(), QString("Count : %1").arg(w.list().Count()));
-    }
-
-    // A click sets crow; Up and Down key releases move it within the rows and
-    // ask for the preview of the new row.
-    void previewKeys() {
-        MainWindow w;
-        w.show();
-        AddThree(w);
-        QList<int> previews;
-        connect(&w, &MainWindow::RowPreviewRequested, this, [&](int row, int) { previews << row; });
-        QTest::keyRelease(w.Grid(), Qt::Key_Up);  // crow is -1: nothing
-        const QRect cell = w.Grid()->visualRect(w.GridModel()->index(2, 1));
-        QTest::mouseClick(w.Grid()->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(w.list().crow, 2);
-        QTest::keyRelease(w.Grid(), Qt::Key_Down);  // last row: nothing
-        QTest::keyRelease(w.Grid(), Qt::Key_Up);
-        QTest::keyRelease(w.Grid(), Qt::Key_Up);
-        QTest::keyRelease(w.Grid(), Qt::Key_Up);  // row 0: nothing
-        QCOMPARE(previews, (QList<int>{2, 1, 0}));
-        QCOMPARE(w.list().crow, 0);
     }
 
     // The visible rows get 40-pixel pictures; a file deleted from disk loses
