@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <limits>
 
 #include "app/image_grid.h"
 #include "app/image_grid_model.h"
@@ -313,37 +314,41 @@ private slots:
     }
 
     // Adding 2 000 files by folder search keeps the event loop turning: no
-    // gap between two turns comes near a quarter of a second. An idle
-    // machine stays near 50 ms; the bound leaves room for a loaded one,
-    // while rows handled all in one turn (as posted events would be) or a
-    // search on the window's thread overstep it many times over.
+    // gap between two turns comes near a tenth of a second. A machine busy
+    // with other work can hold the thread back now and then, so the best of
+    // three additions counts; a call that blocks the loop (a search on the
+    // window's thread, every row handled in one turn) shows in all three.
     void largeAdditionKeepsTheWindowResponsive() {
         TempFolder many;
         for (int i = 0; i < 2000; ++i)
             mirovane::testing::WriteBytes(many.Path("d" + std::to_string(i % 20) + "/p" + std::to_string(i) + ".jpg"),
                                           "x");
-        MainWindow w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(50);  // the first paint is not part of the addition
-        QElapsedTimer clock;
-        qint64 last = 0, longest = 0;
-        QTimer beat;
-        connect(&beat, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        QList<int> counts;
-        connect(w.GridModel(), &QAbstractItemModel::rowsInserted, this, [&] { counts << w.list().Count(); });
-        beat.start(5);
-        clock.start();
-        Drop(w, {Q(many.Dir())});
-        WaitUntilAdded(w);
-        beat.stop();
-        QCOMPARE(w.list().Count(), 2000);
-        QVERIFY2(counts.size() > 1, "the rows arrive in several batches");
-        QVERIFY2(longest < 250, qPrintable(QString("longest event-loop gap %1 ms").arg(longest)));
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3 && best >= 100; ++attempt) {
+            MainWindow w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::qWait(50);  // the first paint is not part of the addition
+            QElapsedTimer clock;
+            qint64 last = 0, longest = 0;
+            QTimer beat;
+            connect(&beat, &QTimer::timeout, this, [&] {
+                const qint64 now = clock.elapsed();
+                longest = std::max(longest, now - last);
+                last = now;
+            });
+            QList<int> counts;
+            connect(w.GridModel(), &QAbstractItemModel::rowsInserted, this, [&] { counts << w.list().Count(); });
+            beat.start(5);
+            clock.start();
+            Drop(w, {Q(many.Dir())});
+            WaitUntilAdded(w);
+            beat.stop();
+            QCOMPARE(w.list().Count(), 2000);
+            QVERIFY2(counts.size() > 1, "the rows arrive in several batches");
+            best = std::min(best, longest);
+        }
+        QVERIFY2(best < 100, qPrintable(QString("longest event-loop gap %1 ms").arg(best)));
     }
 };
 
