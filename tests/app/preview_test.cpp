@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(h.before->ImageSize(), QSize(130, 90));
         QVERIFY(!h.after->Image().isNull());
         QCOMPARE(h.controller.afilename(), QString("Processed r1.png"));
-        QCOMPARE(h.fullScreen.View()->Image().size(), QSize(130, 90));
+        QTRY_COMPARE(h.fullScreen.View()->Image().size(), QSize(130, 90));
         QCOMPARE(h.log.Lines().front(), std::string("Previewing r1.png"));
 
         // A click on the orientation cell only empties the panes.
@@ -350,7 +350,7 @@ private slots:
         h.controller.AfterFullScreenAction()->trigger();
         QVERIFY(window.isVisible());
         QCOMPARE(window.windowTitle(), QString("Previewing Processed r0.png"));
-        QCOMPARE(window.View()->Image().size(), QSize(200, 150));  // the result at full size
+        QTRY_COMPARE(window.View()->Image().size(), QSize(200, 150));  // the result at full size
 
         window.close();  // only hides
         QVERIFY(!window.isVisible());
