@@ -11,17 +11,18 @@ RunController::RunController(Settings& settings, ImageList& list, QObject* paren
 }
 
 RunController::~RunController() {
-    runner_.RequestStop();
-    if (worker_.joinable()) worker_.join();
+    // jthread: asks the run to stop and waits for it.
 }
 
 bool RunController::Start() {
     if (active_) return false;
     if (worker_.joinable()) worker_.join();
     active_ = true;
-    worker_ = std::thread([this] {
+    // A fresh thread brings a fresh stop request: a stop asked for before this
+    // run never reaches it.
+    worker_ = std::jthread([this](std::stop_token stop) {
         try {
-            runner_.StartBatch();
+            runner_.StartBatch(stop);
         } catch (const std::exception& e) {
             emit ErrorRequested(QString::fromStdString(e.what()));
         }

@@ -1,7 +1,7 @@
 #pragma once
 // A batch run from the window: Start hands the core's BatchRunner to a
 // worker thread; what the run reports comes back to the window as queued
-// signals. Stop only sets the runner's atomic stop request.
+// signals. Stop only requests a stop on the run's stop token.
 
 #include <QImage>
 #include <QObject>
@@ -22,7 +22,7 @@ public:
     // The Start command: false (nothing started) while a run is in progress.
     bool Start();
     // The Stop command (and File > Exit).
-    void RequestStop() { runner_.RequestStop(); }
+    void RequestStop() { worker_.request_stop(); }
     // From the moment Start hands over until the run has returned.
     bool isprocessing() const { return active_; }
 
@@ -62,7 +62,7 @@ private:
     void PrintContactSheet() override;
 
     BatchRunner runner_;
-    std::thread worker_;
+    std::jthread worker_;
     std::atomic<bool> active_{false};
     std::atomic<int> previewWidth_{0};
     ContactSheetGallery* gallery_ = nullptr;
