@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 
 namespace mirovane {
