@@ -268,7 +268,11 @@ bool BatchRunner::ProcessRow(int i) {
     const int outputDpi = dpi == "As Is" ? sourceDpi : settings_.SettingInteger("dpi");
     workpic_.params.dpiX = outputDpi;
     workpic_.params.dpiY = outputDpi;
-    if (!keepExif) workpic_.params.exif = ExifInfo{};
+    // XMP (keywords, ratings, captions) goes with the EXIF block.
+    if (!keepExif) {
+        workpic_.params.exif = ExifInfo{};
+        workpic_.params.xmp.clear();
+    }
     if (!settings_.SettingChecked("iptcheader")) workpic_.params.iptc.clear();
 
     const std::string folder = DestinationFolder(list_, i, settings_);

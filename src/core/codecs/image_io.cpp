@@ -35,14 +35,21 @@ const codecs::Codec& CodecOf(FileFormat format) {
             return codecs::BmpCodec();
         case FileFormat::JP2:
             return codecs::Jp2Codec();
+        case FileFormat::WEBP:
+            return codecs::WebpCodec();
+        case FileFormat::HEIF:
+            return codecs::HeifCodec();
+        case FileFormat::AVIF:
+            return codecs::AvifCodec();
         case FileFormat::Unknown:
             break;
     }
     throw ImageError("Unknown image file format");
 }
 
-constexpr FileFormat kAllFormats[] = {FileFormat::JPEG, FileFormat::PNG, FileFormat::TIFF,
-                                      FileFormat::GIF,  FileFormat::BMP, FileFormat::JP2};
+constexpr FileFormat kAllFormats[] = {FileFormat::JPEG, FileFormat::PNG,  FileFormat::TIFF,
+                                      FileFormat::GIF,  FileFormat::BMP,  FileFormat::JP2,
+                                      FileFormat::WEBP, FileFormat::HEIF, FileFormat::AVIF};
 
 // The format to read `path` with: the caller's, else the extension's, else
 // (for names without a known extension) the content's.
@@ -92,6 +99,9 @@ FileFormat FormatFromExtension(std::string_view path) {
     if (ext == "gif") return FileFormat::GIF;
     if (ext == "bmp") return FileFormat::BMP;
     if (ext == "jp2") return FileFormat::JP2;
+    if (ext == "webp") return FileFormat::WEBP;
+    if (ext == "heic" || ext == "heif") return FileFormat::HEIF;
+    if (ext == "avif") return FileFormat::AVIF;
     return FileFormat::Unknown;
 }
 
@@ -120,6 +130,12 @@ std::string ExtensionOf(FileFormat format) {
             return ".bmp";
         case FileFormat::JP2:
             return ".jp2";
+        case FileFormat::WEBP:
+            return ".webp";
+        case FileFormat::HEIF:
+            return ".heic";
+        case FileFormat::AVIF:
+            return ".avif";
         case FileFormat::Unknown:
             break;
     }
@@ -201,8 +217,9 @@ void SaveImage(const std::string& path, const WorkImage& image, FileFormat forma
     close(fd);
     try {
         codec.save(temp, image.raster(), image.params);
-        if (codecs::CarriesMetadata(format) && (image.params.exif.present || !image.params.iptc.empty()))
-            codecs::WriteMetadata(temp, image.params);
+        if (codecs::CarriesMetadata(format) &&
+            (image.params.exif.present || !image.params.iptc.empty() || !image.params.xmp.empty()))
+            codecs::WriteMetadata(temp, image.params, image.Width(), image.Height());
         if (std::rename(temp.c_str(), path.c_str()) != 0)
             throw ImageError(path + ": cannot replace the file: " + std::strerror(errno));
     } catch (...) {

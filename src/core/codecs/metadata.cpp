@@ -96,43 +96,72 @@ void ReadMetadata(const std::string& path, IOParams& params) {
         ReadIptc(image->iptcData(), iptc);
         params.exif = std::move(exif);
         params.iptc = std::move(iptc);
+        params.xmp = image->xmpPacket();
     } catch (const std::exception&) {
         // Unreadable metadata is dropped; the image itself stays usable.
     }
 }
 
 bool CarriesMetadata(FileFormat format) {
-    return format == FileFormat::JPEG || format == FileFormat::PNG || format == FileFormat::TIFF;
+    return format == FileFormat::JPEG || format == FileFormat::PNG || format == FileFormat::TIFF ||
+           format == FileFormat::WEBP;
 }
 
 bool ReadsMetadata(FileFormat format) {
     return CarriesMetadata(format) || format == FileFormat::TIFF || format == FileFormat::JP2;
 }
 
-void WriteMetadata(const std::string& path, const IOParams& params) {
+namespace {
+
+Exiv2::ExifData ComposedExifData(const IOParams& params, int width, int height) {
+    Exiv2::ExifData exif;
+    if (!params.exif.blob.empty())
+        Exiv2::ExifParser::decode(exif, params.exif.blob.data(), static_cast<uint32_t>(params.exif.blob.size()));
+    if (params.exif.orientation > 0) exif["Exif.Image.Orientation"] = static_cast<uint16_t>(params.exif.orientation);
+    if (!params.exif.dateTimeOriginal.empty()) exif["Exif.Photo.DateTimeOriginal"] = params.exif.dateTimeOriginal;
+    // The source's dimensions no longer describe a resized picture.
+    exif["Exif.Photo.PixelXDimension"] = static_cast<uint32_t>(width);
+    exif["Exif.Photo.PixelYDimension"] = static_cast<uint32_t>(height);
+    Exiv2::ExifThumb thumb(exif);
+    thumb.erase();
+    if (!params.exif.thumbnail.empty())
+        thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
+                               Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
+    if (params.dpiX > 0 && params.dpiY > 0) {
+        exif["Exif.Image.XResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiX), 1);
+        exif["Exif.Image.YResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiY), 1);
+        exif["Exif.Image.ResolutionUnit"] = static_cast<uint16_t>(2);  // inch
+    }
+    return exif;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ComposeExif(const IOParams& params, int width, int height) {
+    InitExiv2();
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, ComposedExifData(params, width, height));
+    return {blob.begin(), blob.end()};
+}
+
+void ReadExifBlock(std::span<const uint8_t> tiffData, ExifInfo& info) {
+    try {
+        InitExiv2();
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, tiffData.data(), static_cast<uint32_t>(tiffData.size()));
+        ExifInfo read;
+        ReadExif(exif, read);
+        info = std::move(read);
+    } catch (const std::exception&) {
+    }
+}
+
+void WriteMetadata(const std::string& path, const IOParams& params, int width, int height) {
     try {
         Exiv2::Image::AutoPtr image = Open(path);
         image->readMetadata();
         Exiv2::ExifData exif;
-        if (params.exif.present) {
-            if (!params.exif.blob.empty())
-                Exiv2::ExifParser::decode(exif, params.exif.blob.data(),
-                                          static_cast<uint32_t>(params.exif.blob.size()));
-            if (params.exif.orientation > 0)
-                exif["Exif.Image.Orientation"] = static_cast<uint16_t>(params.exif.orientation);
-            if (!params.exif.dateTimeOriginal.empty())
-                exif["Exif.Photo.DateTimeOriginal"] = params.exif.dateTimeOriginal;
-            Exiv2::ExifThumb thumb(exif);
-            thumb.erase();
-            if (!params.exif.thumbnail.empty())
-                thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
-                                       Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
-            if (params.dpiX > 0 && params.dpiY > 0) {
-                exif["Exif.Image.XResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiX), 1);
-                exif["Exif.Image.YResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiY), 1);
-                exif["Exif.Image.ResolutionUnit"] = static_cast<uint16_t>(2);  // inch
-            }
-        }
+        if (params.exif.present) exif = ComposedExifData(params, width, height);
         Exiv2::IptcData iptc;
         for (const IptcRecord& r : params.iptc) {
             Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record));
@@ -146,6 +175,11 @@ void WriteMetadata(const std::string& path, const IOParams& params) {
         }
         image->setExifData(exif);
         image->setIptcData(iptc);
+        if (!params.xmp.empty()) {
+            // Written as read, not re-serialised from exiv2's parse of it.
+            image->setXmpPacket(params.xmp);
+            image->writeXmpFromPacket(true);
+        }
         image->writeMetadata();
     } catch (const Exiv2::AnyError& e) {
         throw ImageError(path + ": cannot write EXIF/IPTC data (" + e.what() + ")");

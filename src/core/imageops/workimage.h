@@ -14,7 +14,7 @@
 
 namespace mirovane {
 
-enum class FileFormat { Unknown, JPEG, PNG, TIFF, GIF, BMP, JP2 };
+enum class FileFormat { Unknown, JPEG, PNG, TIFF, GIF, BMP, JP2, WEBP, HEIF, AVIF };
 
 enum class JpegColorSpace { RGB, Gray, YCbCr, CMYK, YCbCrK };
 enum class Jp2ColorSpace { Gray, RGB, YCbCr };
@@ -50,6 +50,7 @@ struct IOParams {
 
     ExifInfo exif;
     std::vector<IptcRecord> iptc;
+    std::string xmp;  // the XMP packet as stored (keywords, ratings, captions)
 
     // JPEG
     int jpegQuality = 75;
@@ -70,6 +71,8 @@ struct IOParams {
     // TIFF
     TiffCompression tiffCompression = TiffCompression::PackBits;
     int tiffJpegQuality = 75;
+    // WebP, HEIF and AVIF
+    int lossyQuality = 75;
     // BMP
     BmpCompression bmpCompression = BmpCompression::None;
     // Pixel layout to write: 1, 2, 4 or 8 bits x 1 sample (palette or

@@ -4,4 +4,5 @@ mirovane_test(test_codecs
           ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/colour_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/foreign_files_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/photo_formats_test.cpp
   LIBS mv_codecs)
