@@ -11,6 +11,7 @@ PACKAGES=(
   # codecs, metadata and colour management
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libexiv2-dev liblcms2-dev
+  libwebp-dev libheif-dev
   # text drawing
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   # archives and the version check
@@ -19,6 +20,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libglx-dev libegl-dev
   # a local HTTP server for the version check tests
   python3
+  # reference decoder for the WebP output tests; the manual page check
+  webp man-db
 )
 
 missing=()
