@@ -93,6 +93,7 @@ bool BatchRunner::RenameRow(int i) {
         StopSeen(i, false);
         return false;
     }
+    if (rowFilter_ && !rowFilter_(i)) return true;
     const ImageEntry entry = list_.Row(i);
     const std::string source = entry.SourcePath();
     observer_.Progress(i, summary_.rows);

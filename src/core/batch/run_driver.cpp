@@ -206,6 +206,7 @@ bool BatchRunner::ProcessRow(int i) {
         StopSeen(i, true);
         return false;
     }
+    if (rowFilter_ && !rowFilter_(i)) return true;
     const ImageEntry entry = list_.Row(i);
     const std::string source = entry.SourcePath();
     SetPfilename(source);

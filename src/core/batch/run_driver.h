@@ -7,6 +7,7 @@
 // called from any thread and is honoured at the run's stop tests.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -73,6 +74,10 @@ public:
     bool StartBatch();
     // The Stop command.
     void RequestStop() { tostop_ = true; }
+    // Rows for which `wanted` returns false are passed over by both runs, as
+    // if their source were missing but without counting them; the numbering
+    // still counts them. (The command-line tool's shards and skipped clashes.)
+    void SetRowFilter(std::function<bool(int row)> wanted) { rowFilter_ = std::move(wanted); }
 
     bool IsProcessing() const { return isprocessing_; }
     int Pnow() const { return pnow_; }
@@ -112,6 +117,7 @@ private:
     WatermarkCache watermarks_;
     RunSummary summary_;
     int rowsPassed_ = 0;
+    std::function<bool(int)> rowFilter_;
 };
 
 // "Completed Processing " + count + " image" (exactly one) or " images".

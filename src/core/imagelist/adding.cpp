@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 12> kSupportedExtensions = {".jpg", ".jpeg", ".jpe", ".png",  ".tif",  ".tiff",
+constexpr std::array<const char*, 12> kSupportedExtensions = {".jpg", ".jpeg", ".jpe",  ".png",  ".tif",  ".tiff",
                                                               ".bmp", ".gif",  ".webp", ".heic", ".heif", ".avif"};
 constexpr std::array<const char*, 3> kJpegExtensions = {".jpg", ".jpeg", ".jpe"};
 
@@ -162,8 +162,8 @@ int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExi
 int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
               const AddingLog& log, std::vector<std::string>* passedOver) {
     Log(log, "Searching for Images...");
-    const int added = AppendFound(list, SearchFolder(root, includeSubfolders, passedOver), AbsoluteFolder(root),
-                                  useExifOrientation);
+    const int added =
+        AppendFound(list, SearchFolder(root, includeSubfolders, passedOver), AbsoluteFolder(root), useExifOrientation);
     Log(log, AddedText(added));
     return added;
 }

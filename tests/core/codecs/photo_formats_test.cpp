@@ -72,7 +72,8 @@ TEST_P(PhotoFormats, DamagedFilesRaiseImageErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, PhotoFormats,
-                         ::testing::Values(FormatCase{"p.webp", FileFormat::WEBP}, FormatCase{"p.heic", FileFormat::HEIF},
+                         ::testing::Values(FormatCase{"p.webp", FileFormat::WEBP},
+                                           FormatCase{"p.heic", FileFormat::HEIF},
                                            FormatCase{"p.avif", FileFormat::AVIF}),
                          [](const auto& info) { return std::string(info.param.name).substr(2); });
 
