@@ -6,12 +6,12 @@
 
 #include <functional>
 
-#include "core/imageops/canvas.h"
-#include "core/imageops/color_ops.h"
-#include "core/imageops/convolve.h"
-#include "core/imageops/filters.h"
-#include "core/imageops/hsv.h"
-#include "core/imageops/shadow.h"
+#include "core/imageops/geometry/canvas.h"
+#include "core/imageops/color/color_ops.h"
+#include "core/imageops/filters/convolve.h"
+#include "core/imageops/filters/filters.h"
+#include "core/imageops/color/hsv.h"
+#include "core/imageops/filters/shadow.h"
 #include "synthetic_photo.h"
 
 namespace mirovane {

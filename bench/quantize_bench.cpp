@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/imageops/quantize.h"
+#include "core/imageops/raster/quantize.h"
 #include "synthetic_photo.h"
 
 namespace mirovane {

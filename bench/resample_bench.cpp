@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/imageops/resample.h"
+#include "core/imageops/geometry/resample.h"
 #include "synthetic_photo.h"
 
 namespace mirovane {

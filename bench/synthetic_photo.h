@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/imageops/raster.h"
+#include "core/imageops/raster/raster.h"
 
 namespace mirovane {
 

@@ -8,9 +8,9 @@
 
 #include "core/codecs/image_io.h"
 #include "core/imagelist/image_list.h"
-#include "core/imageops/caption.h"
-#include "core/imageops/font.h"
-#include "core/imageops/watermark.h"
+#include "core/imageops/text/caption.h"
+#include "core/imageops/text/font.h"
+#include "core/imageops/text/watermark.h"
 #include "core/settings/settings.h"
 #include "synthetic_photo.h"
 

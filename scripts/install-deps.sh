@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libglx-dev libegl-dev
   # a local HTTP server for the version check tests
   python3
+  # archive and PDF checks of the zip and contact-sheet tests
+  unzip poppler-utils
   # reference decoder for the WebP output tests; the manual page check
   webp man-db
 )

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/common/text.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/image_list.h"
+#include "core/naming/naming.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "options.h"
@@ -24,6 +26,7 @@
 #include "row_plan.h"
 #include "setting_assign.h"
 #include "shortcuts.h"
+#include "zip_and_sheet.h"
 
 namespace mirovane::cli {
 namespace {
@@ -99,11 +102,26 @@ class CliObserver : public RunObserver {
 public:
     explicit CliObserver(Printer& printer) : printer_(printer) {}
     void Progress(int position, int maximum) override { printer_.Progress(position, maximum); }
+    void ClearContactSheet() override {
+        if (sheet) sheet->Clear();
+    }
+    void AddToContactSheet(int, const WorkImage& image, const std::string& outputName) override {
+        if (sheet) sheet->Add(image.raster(), outputName);
+    }
+    void PrintContactSheet() override {
+        if (sheet)
+            sheet->Print();
+        else
+            PrintError("no --contact-sheet file given: the contact sheet is not printed");
+    }
     void Message(const std::string& text) override { printer_.Line(text); }
     void ErrorMessage(const std::string& text) override {
         printer_.ClearProgress();
         PrintError(text);
     }
+
+    // The run's contact sheet, when --contact-sheet names a file.
+    PdfContactSheet* sheet = nullptr;
 
 private:
     Printer& printer_;
@@ -137,6 +155,7 @@ void BuildSettings(const Options& o, Settings& settings) {
     }
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
+    if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
 
     const std::string watermark = settings.SettingText("watermarkimage");
     if (watermarkGiven && !watermark.empty()) {
@@ -234,10 +253,13 @@ int Run(const Options& o) {
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
     SortRows(list, o.sort);
-    if (Trim(settings.SettingText("savefolder")).empty())
+    // With --zip-originals and no --output the archive is all that is asked for.
+    const bool run = o.zipOriginals.empty() || o.outputGiven;
+    if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
 
-    const std::vector<RowPlan> plan = PlanRows(settings, list, o);
+    std::vector<RowPlan> plan;
+    if (run) plan = PlanRows(settings, list, o);
     int skipped = 0;
     for (int i = 0; i < static_cast<int>(plan.size()); ++i) {
         if (plan[i].skip == Skip::None || plan[i].skip == Skip::OtherShard) continue;
@@ -255,9 +277,18 @@ int Run(const Options& o) {
         std::cout.flush();
         return unusable > 0 || skipped > 0 ? kExitSomeFailed : kExitOk;
     }
+    if (!o.zipOriginals.empty()) {
+        const LineOut error = [&](const std::string& text) { PrintError(text); };
+        if (!ZipOriginalsStep(
+                list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error))
+            return kExitSomeFailed;
+        if (!run) return unusable ? kExitSomeFailed : kExitOk;
+    }
 
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);
+    std::optional<PdfContactSheet> sheet;
+    if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     g_runner = &runner;

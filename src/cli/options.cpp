@@ -89,6 +89,10 @@ Options ParseOptions(int argc, char** argv) {
             o.sets.push_back(SplitSet(args.Value(name, inlineValue, hasInline)));
         } else if (name == "--save-profile") {
             o.saveProfile = args.Value(name, inlineValue, hasInline);
+        } else if (name == "--zip-originals") {
+            o.zipOriginals = args.Value(name, inlineValue, hasInline);
+        } else if (name == "--contact-sheet") {
+            o.contactSheet = args.Value(name, inlineValue, hasInline);
         } else if (name == "--stored") {
             flag(o.stored);
         } else if (name == "--rename-only") {
@@ -207,6 +211,12 @@ Running:
                            those of the whole list, so N shards write exactly
                            the files of one run
       --dry-run            print each image's source and target, write nothing
+      --zip-originals FILE back the source files up into the zip archive
+                           FILE (added to when it exists) before the run;
+                           without --output only the archive is written
+      --contact-sheet FILE write the run's contact sheet as a PDF file (A4
+                           pages; the contactsheet* settings choose the
+                           grid, names, borders and shadows)
       --report FILE        write one JSON object per image (source, target,
                            status, reason, size, bytes, milliseconds) to FILE;
                            "-" writes it to standard output (the status lines

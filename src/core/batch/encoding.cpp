@@ -8,7 +8,7 @@
 #include "core/codecs/image_io.h"
 #include "core/common/color.h"
 #include "core/common/numbers.h"
-#include "core/imageops/quantize.h"
+#include "core/imageops/raster/quantize.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/imageops/workimage.h"
+#include "core/imageops/raster/workimage.h"
 
 namespace mirovane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/codecs/image_io.h"
-#include "core/imageops/resample.h"
+#include "core/imageops/geometry/resample.h"
 
 namespace mirovane {
 

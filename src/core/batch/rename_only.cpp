@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "core/batch/file_ops.h"
-#include "core/batch/naming.h"
+#include "core/naming/naming.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "core/batch/status_log.h"
-#include "core/imageops/raster.h"
-#include "core/imageops/watermark.h"
-#include "core/imageops/workimage.h"
+#include "core/imageops/raster/raster.h"
+#include "core/imageops/text/watermark.h"
+#include "core/imageops/raster/workimage.h"
 
 namespace mirovane {
 

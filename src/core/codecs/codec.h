@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/imageops/quantize.h"
-#include "core/imageops/workimage.h"
+#include "core/imageops/raster/quantize.h"
+#include "core/imageops/raster/workimage.h"
 
 namespace mirovane::codecs {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/imageops/raster.h"
+#include "core/imageops/raster/raster.h"
 
 namespace mirovane::codecs {
 

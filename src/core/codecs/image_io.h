@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/imageops/workimage.h"
+#include "core/imageops/raster/workimage.h"
 
 namespace mirovane {
 

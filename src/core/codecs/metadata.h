@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/imageops/workimage.h"
+#include "core/imageops/raster/workimage.h"
 
 namespace mirovane::codecs {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/imageops/raster.h"
+#include "core/imageops/raster/raster.h"
 
 namespace mirovane {
 

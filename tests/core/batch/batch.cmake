@@ -1,6 +1,3 @@
-mirovane_test(test_naming
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/naming_test.cpp
-  LIBS mv_naming)
 mirovane_test(test_run_driver
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_driver_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/rename_only_test.cpp

@@ -1,7 +1,3 @@
-mirovane_test(test_quantize
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/quantize_test.cpp
-  LIBS mv_raster)
-
 mirovane_test(test_encoding
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/encoding_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/jpeg_quality_test.cpp

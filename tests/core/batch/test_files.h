@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/codecs/image_io.h"
-#include "core/imageops/workimage.h"
+#include "core/imageops/raster/workimage.h"
 #include "support/temp_folder.h"
 
 namespace mirovane::testing {

@@ -7,7 +7,7 @@
 
 #include "core/codecs/codec_fixture.h"
 #include "core/common/errors.h"
-#include "core/imageops/quantize.h"
+#include "core/imageops/raster/quantize.h"
 
 namespace mirovane {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <random>
 
-#include "core/imageops/raster.h"
+#include "core/imageops/raster/raster.h"
 
 namespace mirovane {
 inline void PrintTo(const RGB& c, std::ostream* os) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "core/imageops/raster.h"
+#include "core/imageops/raster/raster.h"
 
 namespace mirovane::testing {
 

@@ -1,0 +1,20 @@
+#pragma once
+// The resizing stage: every `ResizingMethod`, cropping and framing.
+
+#include "core/imageops/raster/raster.h"
+#include "core/imageops/raster/workimage.h"
+
+namespace mirovane {
+
+class Settings;
+
+// Stage: reads ResizingMethod and its nested settings; `borderpic` is scratch
+// (the "By Frame" canvas). Raises ConversionError / ImageError on failure.
+void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& settings);
+
+// Keeps the rectangle (x, y, width, height), clipped to the raster, alpha
+// alongside. Does nothing when the clipped rectangle is empty or is the
+// whole raster.
+void Crop(Raster& raster, int x, int y, int width, int height);
+
+}  // namespace mirovane

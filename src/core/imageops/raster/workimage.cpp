@@ -1,0 +1,12 @@
+#include "core/imageops/raster/workimage.h"
+
+namespace mirovane {
+
+void WorkImage::Clear() {
+    layers.clear();
+    layers.resize(1);
+    currentLayer = 0;
+    params = IOParams{};
+}
+
+}  // namespace mirovane

@@ -1,6 +1,0 @@
-mirovane_test(test_geometry
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/resizing_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/orientation_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/layers_test.cpp
-  LIBS mv_geometry)

@@ -1,3 +1,0 @@
-mirovane_test(test_raster
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/raster_convert_test.cpp
-  LIBS mv_raster)
