@@ -298,9 +298,9 @@ int Run(const Options& o) {
     printer.ClearProgress();
 
     const RunSummary& summary = runner.LastRun();
-    if (g_interrupted) return kExitInterrupted;
     if (summary.outcome == RunSummary::Outcome::Aborted) return summary.settingError ? kExitUsage : kExitSomeFailed;
     printer.Always(SummaryLine(summary, plan, settings.SettingChecked("dofilenamechangeonly")));
+    if (g_interrupted) return kExitInterrupted;
     if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || skipped > 0 || summary.failed > 0 ||
         summary.missing > 0)
         return kExitSomeFailed;

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "core/batch/file_ops.h"
-#include "core/naming/naming.h"
 #include "core/imagelist/image_list.h"
+#include "core/naming/naming.h"
 #include "core/settings/settings.h"
 #include "options.h"
 

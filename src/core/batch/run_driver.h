@@ -13,8 +13,8 @@
 
 #include "core/batch/status_log.h"
 #include "core/imageops/raster/raster.h"
-#include "core/imageops/text/watermark.h"
 #include "core/imageops/raster/workimage.h"
+#include "core/imageops/text/watermark.h"
 
 namespace mirovane {
 

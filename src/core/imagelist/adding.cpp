@@ -88,7 +88,7 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     if (ec) return;
-    std::vector<std::string> files;
+    std::vector<std::string> files, others;
     std::vector<fs::path> subfolders;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
@@ -99,8 +99,8 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
             if (entry.is_regular_file(typeError)) {
                 if (IsSupportedImageName(entry.path().filename().string()))
                     files.push_back(entry.path().string());
-                else if (passedOver)
-                    passedOver->push_back(entry.path().string());
+                else
+                    others.push_back(entry.path().string());
             }
             continue;
         }
@@ -109,11 +109,15 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
         } else if (entry.is_regular_file(typeError)) {
             if (IsSupportedImageName(entry.path().filename().string()))
                 files.push_back(entry.path().string());
-            else if (passedOver)
-                passedOver->push_back(entry.path().string());
+            else
+                others.push_back(entry.path().string());
         }
     }
     std::sort(files.begin(), files.end());
+    if (passedOver) {
+        std::sort(others.begin(), others.end());
+        passedOver->insert(passedOver->end(), others.begin(), others.end());
+    }
     std::sort(subfolders.begin(), subfolders.end());
     found.insert(found.end(), files.begin(), files.end());
     for (const fs::path& sub : subfolders) SearchInto(sub, includeSubfolders, found, passedOver);
