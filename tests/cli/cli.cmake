@@ -4,5 +4,6 @@ if(TARGET mirovane-batch)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp ${CMAKE_CURRENT_LIST_DIR}/scripting_test.cpp
     LIBS mv_settings mv_codecs)
   add_dependencies(test_cli mirovane-batch)
-  target_compile_definitions(test_cli PRIVATE MIROVANE_BATCH_PATH="$<TARGET_FILE:mirovane-batch>")
+  target_compile_definitions(test_cli PRIVATE MIROVANE_BATCH_PATH="$<TARGET_FILE:mirovane-batch>"
+                                              MIROVANE_CLI_SOURCE_DIR="${PROJECT_SOURCE_DIR}/src/cli")
 endif()

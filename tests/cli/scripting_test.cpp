@@ -328,5 +328,22 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlock) {
     }
 }
 
+TEST(Shell, ManualRendersAndCompletionLoads) {
+    const std::string source = MIROVANE_CLI_SOURCE_DIR;
+    const std::string manual = Shell("MANWIDTH=80 man --warnings -l '" + source + "/mirovane-batch.1' 2>&1");
+    EXPECT_FALSE(Has(manual, "[failed]")) << manual;
+    EXPECT_FALSE(Has(manual, "warning")) << manual;
+    EXPECT_TRUE(Has(manual, "--shard K/N")) << manual;
+
+    // Options and setting names (from the tool itself) complete.
+    const std::string completion =
+        Shell("bash -c 'source \"" + source +
+              "/shell/mirovane-batch.bash\" && complete -p mirovane-batch && "
+              "COMP_WORDS=(\"" MIROVANE_BATCH_PATH
+              "\" -s jpgq); COMP_CWORD=2; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"; "
+              "COMP_WORDS=(x --no-cl); COMP_CWORD=1; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"'");
+    EXPECT_EQ(completion, "complete -o filenames -F _mirovane_batch mirovane-batch\n[jpgquality=]\n[--no-clobber]\n");
+}
+
 }  // namespace
 }  // namespace mirovane
