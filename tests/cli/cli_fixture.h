@@ -92,14 +92,4 @@ protected:
     Tool tool{tmp};
 };
 
-// Output and error of a shell command, with "[failed]" added when it fails.
-inline std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (::pclose(pipe) != 0) out += "\n[failed]";
-    return out;
-}
-
 }  // namespace mirovane::testing

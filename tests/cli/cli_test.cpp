@@ -2,7 +2,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +13,7 @@
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
+#include "support/shell.h"
 
 namespace mirovane {
 namespace {
@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using testing::Cli;
 using testing::ReadBytes;
 using testing::Result;
-using testing::Shell;
 using testing::Strings;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -167,15 +166,19 @@ TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     EXPECT_LT(written, kImages);
 }
 
-// Output of a shell command (an archive or PDF tool).
+// Output of an archive or PDF tool.
+std::string ToolOutput(const std::string& command) {
+    return testing::Shell(command).output;
+}
+
 TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
     const std::string archive = tmp.Path("backup.zip");
     Result r = tool.Run({"--zip-originals", archive, In()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive}));
-    const std::string listing = Shell("unzip -Z1 '" + archive + "'");
+    const std::string listing = ToolOutput("unzip -Z1 '" + archive + "'");
     EXPECT_EQ(listing, In().substr(1) + "/a.png\n" + In().substr(1) + "/sub/b.png\n");
-    EXPECT_EQ(Shell("unzip -tq '" + archive + "'").find("[failed]"), std::string::npos);
+    EXPECT_EQ(testing::Shell("unzip -tq '" + archive + "'").status, 0);
     EXPECT_FALSE(fs::exists(Out()));
 
     // With a save folder the run follows the backup.
@@ -185,7 +188,7 @@ TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive,
                                   "Loading a.png", "Loading c.png", "Completed Processing 2 images",
                                   "2 written, 0 failed, 0 skipped (missing source)"}));
-    EXPECT_EQ(Shell("unzip -Z1 '" + archive + "' | wc -l"), "3\n");
+    EXPECT_EQ(ToolOutput("unzip -Z1 '" + archive + "' | wc -l"), "3\n");
 
     // No backup, no run.
     WriteBytes(tmp.Path("notes.zip"), "not an archive");
@@ -204,7 +207,7 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     const Strings lines = r.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 3], "Printing Contact Sheet");
-    const std::string info = Shell("pdfinfo '" + sheet + "'");
+    const std::string info = ToolOutput("pdfinfo '" + sheet + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 

@@ -13,6 +13,7 @@
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
+#include "support/shell.h"
 
 namespace mirovane {
 namespace {
@@ -294,8 +295,8 @@ TEST_F(Scripting, PhotoFormatsAreReadAndWebPIsWritten) {
         << r.err;
     for (const char* name : {"h.webp", "v.webp", "w.webp"}) {
         // The reference decoder takes what was written.
-        const std::string decoded = Shell("dwebp '" + Out() + "/" + name + "' -pgm -o '" + tmp.Path("d.pgm") + "'");
-        EXPECT_FALSE(Has(decoded, "[failed]")) << decoded;
+        const auto [status, decoded] = Shell("dwebp '" + Out() + "/" + name + "' -pgm -o '" + tmp.Path("d.pgm") + "'");
+        EXPECT_EQ(status, 0) << decoded;
         EXPECT_TRUE(Has(decoded, "Dimensions: 40 x 30")) << decoded;
     }
 }
@@ -330,8 +331,8 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlock) {
 
 TEST(Shell, ManualRendersAndCompletionLoads) {
     const std::string source = MIROVANE_CLI_SOURCE_DIR;
-    const std::string manual = Shell("MANWIDTH=80 man --warnings -l '" + source + "/mirovane-batch.1' 2>&1");
-    EXPECT_FALSE(Has(manual, "[failed]")) << manual;
+    const auto [status, manual] = Shell("MANWIDTH=80 man --warnings -l '" + source + "/mirovane-batch.1'");
+    EXPECT_EQ(status, 0) << manual;
     EXPECT_FALSE(Has(manual, "warning")) << manual;
     EXPECT_TRUE(Has(manual, "--shard K/N")) << manual;
 
@@ -341,7 +342,8 @@ TEST(Shell, ManualRendersAndCompletionLoads) {
               "/shell/mirovane-batch.bash\" && complete -p mirovane-batch && "
               "COMP_WORDS=(\"" MIROVANE_BATCH_PATH
               "\" -s jpgq); COMP_CWORD=2; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"; "
-              "COMP_WORDS=(x --no-cl); COMP_CWORD=1; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"'");
+              "COMP_WORDS=(x --no-cl); COMP_CWORD=1; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"'")
+            .output;
     EXPECT_EQ(completion, "complete -o filenames -F _mirovane_batch mirovane-batch\n[jpgquality=]\n[--no-clobber]\n");
 }
 
