@@ -69,7 +69,9 @@ Opened Open(const std::string& path) {
     heif_image_handle* handle = nullptr;
     Check(path, heif_context_get_primary_image_handle(o.context.get(), &handle));
     o.handle.reset(handle);
-    CheckImageSize(path, heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    // Decoded planes of up to 16 bits a sample, the interleaved RGBA copy
+    // and the raster.
+    CheckImageSize(path, heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), 14);
     return o;
 }
 
@@ -115,7 +117,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     const int w = heif_image_get_width(decoded, heif_channel_interleaved);
     const int h = heif_image_get_height(decoded, heif_channel_interleaved);
     if (!plane || w <= 0 || h <= 0) Fail(path, "damaged HEIF image");
-    CheckImageSize(path, w, h);
+    CheckImageSize(path, w, h, 0);
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (alpha) out.CreateAlpha();
     const int step = alpha ? 4 : 3;

@@ -22,7 +22,8 @@ bool Sniff(std::span<const uint8_t> h) {
 WebPBitstreamFeatures Features(const std::string& path, const std::vector<uint8_t>& data) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK) Fail(path, "not a WebP file");
-    CheckImageSize(path, features.width, features.height);
+    // The raster, plus libwebp's own planes; with alpha also a BGRA buffer.
+    CheckImageSize(path, features.width, features.height, features.has_alpha ? 10 : 6);
     return features;
 }
 
