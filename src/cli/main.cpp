@@ -155,6 +155,7 @@ void BuildSettings(const Options& o, Settings& settings) {
     }
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
+    if (o.fastShrink) settings.SetSettingChecked("fastshrink", true);
     if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
 
     const std::string watermark = settings.SettingText("watermarkimage");

@@ -99,6 +99,8 @@ Options ParseOptions(int argc, char** argv) {
             flag(o.renameOnly);
         } else if (name == "--exif-orientation") {
             flag(o.exifOrientation);
+        } else if (name == "--fast-shrink") {
+            flag(o.fastShrink);
         } else if (name == "--no-subfolders") {
             flag(o.noSubfolders);
         } else if (name == "--dry-run") {
@@ -205,6 +207,10 @@ Rename-only run:
 
 Running:
       --exif-orientation   turn images by their EXIF orientation
+      --fast-shrink        decode JPEG images already reduced (1/2, 1/4 or
+                           1/8) when the resizing makes them at least that
+                           much smaller: faster, very slightly different
+                           pixels (the fastshrink setting)
       --no-subfolders      search only the folders given, not below them
       --shard K/N          process only the images whose position in the list
                            is K modulo N (0 <= K < N); names and numbers are
