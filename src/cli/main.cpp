@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "options.h"
 #include "row_order.h"
 #include "row_plan.h"
+#include "row_report.h"
 #include "setting_assign.h"
 #include "shortcuts.h"
 #include "zip_and_sheet.h"
@@ -38,12 +41,14 @@ constexpr int kExitInterrupted = 130;
 
 const char* const kProgram = "mirovane-batch";
 
-BatchRunner* volatile g_runner = nullptr;
+// The run's stop request. Nothing ever registers a stop callback on it, so
+// requesting a stop is a plain atomic update, safe in a signal handler.
+std::stop_source g_stop;
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
     g_interrupted = 1;
-    if (BatchRunner* runner = g_runner) runner->RequestStop();
+    g_stop.request_stop();
 }
 
 void InstallInterruptHandler() {
@@ -101,7 +106,18 @@ private:
 class CliObserver : public RunObserver {
 public:
     explicit CliObserver(Printer& printer) : printer_(printer) {}
-    void Progress(int position, int maximum) override { printer_.Progress(position, maximum); }
+    void Progress(int position, int maximum) override {
+        printer_.Progress(position, maximum);
+        if (report && position < maximum) report->Started(position);
+    }
+    // "PATH: reason (stage)" for every row that fails or is skipped.
+    void RowFailed(int row, const CoreError& error) override {
+        printer_.Problem(std::string(error.what()) + (error.Stage().empty() ? "" : " (" + error.Stage() + ")"));
+        if (report) report->Failed(row, error.Kind() == ErrorKind::Missing, error.Reason(), error.Stage());
+    }
+    void RowWritten(int row, const std::string&, int width, int height) override {
+        if (report) report->Written(row, width, height);
+    }
     void ClearContactSheet() override {
         if (sheet) sheet->Clear();
     }
@@ -122,6 +138,7 @@ public:
 
     // The run's contact sheet, when --contact-sheet names a file.
     PdfContactSheet* sheet = nullptr;
+    RowReport* report = nullptr;
 
 private:
     Printer& printer_;
@@ -204,6 +221,17 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
     return unusable;
 }
 
+// The report to standard output ("-") or into a file.
+void WriteReport(const RowReport& report, const std::string& path) {
+    if (path == "-") {
+        report.Write(std::cout);
+        return;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    report.Write(file);
+    if (!file) PrintError(path + ": cannot write the report");
+}
+
 // "3 written, 1 failed, 0 skipped (missing source)", with the rows skipped
 // to keep files safe after it when there are any.
 std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& plan, bool renameOnly) {
@@ -254,8 +282,11 @@ int Run(const Options& o) {
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
     SortRows(list, o.sort);
-    // With --zip-originals and no --output the archive is all that is asked for.
-    const bool run = o.zipOriginals.empty() || o.outputGiven;
+    // With --zip-originals and no --output the archive is all that is asked
+    // for; a contact sheet always asks for a run.
+    const bool run = o.zipOriginals.empty() || o.outputGiven || !o.contactSheet.empty();
+    if (!o.contactSheet.empty() && settings.SettingChecked("dofilenamechangeonly"))
+        throw UsageError("--contact-sheet: a rename-only run makes no contact sheet");
     if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
 
@@ -292,15 +323,16 @@ int Run(const Options& o) {
     if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
-    g_runner = &runner;
+    RowReport report(plan);
+    if (!o.report.empty()) observer.report = &report;
     InstallInterruptHandler();
-    runner.StartBatch();
-    g_runner = nullptr;
+    runner.StartBatch(g_stop.get_token());
     printer.ClearProgress();
 
     const RunSummary& summary = runner.LastRun();
     if (summary.outcome == RunSummary::Outcome::Aborted) return summary.settingError ? kExitUsage : kExitSomeFailed;
     printer.Always(SummaryLine(summary, plan, settings.SettingChecked("dofilenamechangeonly")));
+    if (!o.report.empty()) WriteReport(report, o.report);
     if (g_interrupted) return kExitInterrupted;
     if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || skipped > 0 || summary.failed > 0 ||
         summary.missing > 0)

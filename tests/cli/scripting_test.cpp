@@ -13,6 +13,7 @@
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
+#include "support/hostile_files.h"
 #include "support/shell.h"
 
 namespace mirovane {
@@ -327,6 +328,54 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlock) {
         EXPECT_EQ(exif["Exif.Photo.PixelXDimension"].toLong(), 20);
         EXPECT_EQ(exif["Exif.Photo.PixelYDimension"].toLong(), 15);
     }
+}
+
+TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
+    const std::string mixed = tmp.Path("mixed");
+    WriteImage(mixed + "/good.png", 16, 12);
+    WriteBytes(mixed + "/bad.jpg", "this is not a picture at all");
+    const std::string png = ReadBytes(mixed + "/good.png");
+    WriteBytes(mixed + "/cut.png", png.substr(0, png.size() / 2));
+    const testing::Bytes huge = testing::PngClaiming(60000, 60000, 64);
+    WriteBytes(mixed + "/huge.png", std::string(huge.begin(), huge.end()));
+
+    for (const bool quiet : {false, true}) {
+        fs::remove_all(Out());
+        Strings args = {"-o", Out(), "--report", tmp.Path("report.jsonl"), mixed};
+        if (quiet) args.insert(args.begin(), "--quiet");
+        const Result r = tool.Run(args);
+        EXPECT_EQ(r.status, 1);
+        for (const char* name : {"bad.jpg", "cut.png", "huge.png"})
+            EXPECT_TRUE(Has(r.err, mixed + "/" + name + ": ")) << name << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, "60000 x 60000")) << r.err;
+        EXPECT_TRUE(Has(r.err, "(Error Loading Image)")) << r.err;
+        EXPECT_EQ(Has(r.out, "Loading good.png"), !quiet);
+        EXPECT_EQ(r.Lines().back(), "1 written, 3 failed, 0 skipped (missing source)");
+
+        // One object per row, in row order.
+        const std::string report = ReadBytes(tmp.Path("report.jsonl"));
+        Strings lines;
+        for (size_t start = 0, nl; (nl = report.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(report.substr(start, nl - start));
+        ASSERT_EQ(lines.size(), 4u) << report;
+        EXPECT_TRUE(Has(lines[0], "{\"source\":\"" + mixed + "/bad.jpg\",\"target\":\"" + Out() +
+                                      "/bad.jpg\",\"status\":\"failed\",\"reason\":\""))
+            << lines[0];
+        EXPECT_TRUE(Has(lines[0], "\"stage\":\"Error Loading Image\"")) << lines[0];
+        EXPECT_TRUE(Has(lines[2],
+                        "/good.png\",\"status\":\"written\",\"reason\":\"\",\"stage\":\"\","
+                        "\"width\":16,\"height\":12,\"bytes\":" +
+                            std::to_string(fs::file_size(Out() + "/good.png"))))
+            << lines[2];
+        EXPECT_TRUE(Has(lines[3], "/huge.png\",\"status\":\"failed\"")) << lines[3];
+    }
+
+    // "-": the report on standard output, the status lines moved to standard error.
+    const Result r = tool.Run({"-o", Out(), "--report", "-", "--no-subfolders", In()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.Lines().size(), 1u) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"status\":\"written\"")) << r.out;
+    EXPECT_TRUE(Has(r.err, "Completed Processing 1 image")) << r.err;
 }
 
 TEST(Shell, ManualRendersAndCompletionLoads) {
