@@ -185,6 +185,7 @@ void BatchRunner::BeginRun() {
     observer_.Progress(0, summary_.rows);
     rowsPassed_ = summary_.rows;
     summary_.outcome = RunSummary::Outcome::Completed;
+    pending_ = PendingSources(list_, summary_.rows);
 }
 
 void BatchRunner::RunBatch() {
@@ -275,10 +276,10 @@ bool BatchRunner::ProcessRow(int i) {
     const std::string outputPath = folder + outputName;
     const bool retainTime = settings_.SettingChecked("retainorgdatetime");
     if (!Guarded(log_, "Error Saving " + outputName, [&] {
-            CreateFolders(folder);
             SetAfilename(outputPath);
-            SaveImage(outputPath, workpic_, OutputFormatFor(outputName, workpic_));
-            if (retainTime) SetFileWriteTime(outputPath, sourceTime);
+            NewFile output = WriteRunOutput(folder, outputName, workpic_, OutputFormatFor(outputName, workpic_),
+                                            retainTime ? std::optional(sourceTime) : std::nullopt);
+            CommitRunOutput(output, outputPath, pending_, i);
         }))
         return failed();
     ++summary_.written;

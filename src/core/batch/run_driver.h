@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/batch/pending_sources.h"
 #include "core/batch/status_log.h"
 #include "core/imageops/raster/raster.h"
 #include "core/imageops/text/watermark.h"
@@ -111,6 +112,7 @@ private:
     WorkImage borderpic_;
     WatermarkCache watermarks_;
     RunSummary summary_;
+    PendingSources pending_;  // no row replaces the source of a later row
     int rowsPassed_ = 0;
 };
 
