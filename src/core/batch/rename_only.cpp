@@ -45,32 +45,20 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Another folder: an existing target is set aside as "temp.del" while the
-// finished copy takes its name, and deleted after. The set-aside never
-// replaces a file already called "temp.del" (the row fails instead), and a
-// copy that cannot take the name puts the target back.
-void CommitSettingAside(NewFile& copy, const std::string& target, const std::string& folder) {
-    if (!Exists(target)) {
-        copy.Commit(target, false);
-        return;
-    }
+// Another folder: the finished copy replaces an existing target in one step,
+// so the target always holds the old file or the complete copy. That needs
+// no "temp.del" to keep the old file meanwhile, but a file of that name in
+// the folder still fails the row, as setting the target aside onto it would,
+// and stays as it is.
+void ReplaceInOtherFolder(NewFile& copy, const std::string& target, const std::string& folder) {
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(target, ec)))
-        throw FileError("Cannot replace the folder \"" + target + "\" with a file");
-    const std::string setAside = folder + kSetAsideName;
-    RenameNoReplace(target, setAside);
-    try {
-        copy.Commit(target, false);
-    } catch (...) {
-        try {
-            RenameNoReplace(setAside, target);
-        } catch (const FileError&) {
-            // Left as "temp.del": still there, never lost.
-        }
-        throw;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(status)) {
+        if (fs::is_directory(status)) throw FileError("Cannot replace the folder \"" + target + "\" with a file");
+        const std::string setAside = folder + kSetAsideName;
+        if (Exists(setAside)) throw FileError("Cannot set \"" + target + "\" aside: \"" + setAside + "\" exists");
     }
-    fs::remove(setAside, ec);
-    SyncFolder(folder);
+    copy.Commit(target, true);
 }
 
 }  // namespace
@@ -125,7 +113,7 @@ bool BatchRunner::RenameRow(int i) {
                 if (sameFolder)
                     copy.Commit(target, true);
                 else
-                    CommitSettingAside(copy, target, folder);
+                    ReplaceInOtherFolder(copy, target, folder);
             }
         }
     } catch (const std::exception&) {

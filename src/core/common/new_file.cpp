@@ -1,6 +1,8 @@
 #include "core/common/new_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "core/common/errors.h"
@@ -43,6 +47,18 @@ fs::path OnFreeTemporaryName(const fs::path& folder, Make&& make) {
 
 fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// Leftovers are looked for the first time this process names a file in a
+// folder, not at every file.
+void RemoveLeftoversOnce(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        std::lock_guard lock(mutex);
+        if (!done.insert(folder.lexically_normal().string()).second) return;
+    }
+    RemoveLeftovers(folder);
 }
 
 }  // namespace
@@ -110,6 +126,7 @@ void NewFile::SetWriteTime(const struct timespec& time) {
 
 void NewFile::Commit(const fs::path& target, bool replace) {
     if (fd_ < 0) Fail("Cannot write", target, EBADF);
+    RemoveLeftoversOnce(FolderOf(target));
     struct stat existing {};
     if (replace && ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd_, existing.st_mode & 0777);
@@ -153,6 +170,21 @@ void RenameNoReplace(const fs::path& from, const fs::path& to) {
         error = errno;
     }
     throw FileError("Cannot rename \"" + from.string() + "\" to \"" + to.string() + "\": " + std::strerror(error));
+}
+
+void RemoveLeftovers(const fs::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const unsigned long self = static_cast<unsigned long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        unsigned long pid = 0, serial = 0;
+        int end = 0;
+        if (std::sscanf(entry->d_name, ".mirovane-%lu-%lu.tmp%n", &pid, &serial, &end) != 2 || end == 0 ||
+            entry->d_name[end] != '\0' || pid == self)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 void SyncFolder(const fs::path& folder) {

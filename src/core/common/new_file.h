@@ -9,6 +9,12 @@
 // unnamed files it is created under a hidden temporary name instead, which
 // the object removes unless it was committed.
 //
+// Replacing a file is the one step that needs a name for the new file: it
+// is linked under a hidden name and renamed over the old one at once. A
+// process killed between those two calls leaves the complete new file under
+// the hidden name; the next process that names a file in that folder
+// removes it (RemoveLeftovers).
+//
 // Failures raise FileError naming the path and the system's reason.
 
 #include <ctime>
@@ -60,6 +66,11 @@ private:
 // Renames `from` to `to` in one step, never replacing a file at `to`: fails
 // with FileError (the system error EEXIST) when `to` exists.
 void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the hidden files that processes which no longer exist left in
+// `folder` while they named (or, without unnamed files, wrote) a NewFile.
+// NewFile::Commit does this once per folder and process.
+void RemoveLeftovers(const std::filesystem::path& folder);
 
 // Flushes a folder's entries (new, renamed or removed names) to disk. Best
 // effort: a failure here loses nothing already written.

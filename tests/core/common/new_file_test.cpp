@@ -4,14 +4,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "core/common/errors.h"
 #include "support/temp_folder.h"
+
+extern char** environ;
 
 namespace mirovane {
 namespace {
@@ -126,6 +131,24 @@ TEST(RenameNoReplace, MovesToAFreeNameOnlyAndKeepsBothOtherwise) {
     EXPECT_EQ(ReadBytes(tmp.Path("b")), "B");
     RenameNoReplace(tmp.Path("a"), tmp.Path("c"));
     EXPECT_EQ(tmp.Entries(), (Strings{"b", "c"}));
+}
+
+TEST(NewFileLeftovers, TheFirstNamingInAFolderRemovesThoseOfProcessesThatAreGone) {
+    TempFolder tmp;
+    pid_t gone = 0;
+    char* argv[] = {const_cast<char*>("true"), nullptr};
+    ASSERT_EQ(posix_spawn(&gone, "/bin/true", nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string ofGone = ".mirovane-" + std::to_string(gone) + "-3.tmp";
+    const std::string ofLiving = ".mirovane-" + std::to_string(::getppid()) + "-3.tmp";
+    for (const std::string& name : {ofGone, ofLiving, ofGone + ".jpg", std::string("photo.jpg")})
+        WriteBytes(tmp.Path(name), "x");
+
+    NewFile file(tmp.Path());
+    file.Commit(tmp.Path("new.jpg"), false);
+    Strings expected{ofGone + ".jpg", ofLiving, "new.jpg", "photo.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tmp.Entries(), expected);
 }
 
 }  // namespace
