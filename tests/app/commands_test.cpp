@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
 
 #include "app/app_texts.h"
 #include "app/main_window.h"
@@ -20,6 +19,7 @@
 #include "core/batch/test_files.h"
 #include "core/imagelist/image_list.h"
 #include "support/http_server.h"
+#include "support/shell.h"
 
 using mirovane::app::MainWindow;
 using mirovane::testing::HttpServer;
@@ -28,12 +28,7 @@ using mirovane::testing::ModalAnswerer;
 namespace {
 
 QString Shell(const QString& command) {
-    QByteArray out;
-    FILE* pipe = ::popen((command + QStringLiteral(" 2>&1")).toLocal8Bit().constData(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, qsizetype(n));
-    ::pclose(pipe);
-    return QString::fromUtf8(out);
+    return QString::fromStdString(mirovane::testing::Shell(command.toStdString()).output);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -6,17 +6,17 @@
 #include "core/batch/encoding.h"
 #include "core/batch/exif_thumbnail.h"
 #include "core/batch/file_ops.h"
-#include "core/naming/naming.h"
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/image_list.h"
-#include "core/imageops/text/caption.h"
 #include "core/imageops/effects/effects_chain.h"
-#include "core/imageops/layers/layers.h"
 #include "core/imageops/geometry/orientation.h"
 #include "core/imageops/geometry/resample.h"
 #include "core/imageops/geometry/resizing.h"
+#include "core/imageops/layers/layers.h"
+#include "core/imageops/text/caption.h"
+#include "core/naming/naming.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -35,7 +35,8 @@ std::string SizeCaption(const char* panel, const WorkImage& image) {
     return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
 }
 
-// The source is loaded by its extension first, then once more by its content.
+// The source is loaded by its extension first, then once more by its content
+// when that names another format: the same reader never runs twice on a file.
 bool LoadSource(const std::string& path, WorkImage& image) {
     try {
         LoadImage(path, image);
@@ -44,7 +45,8 @@ bool LoadSource(const std::string& path, WorkImage& image) {
     }
     try {
         const FileFormat detected = DetectFormat(path);
-        if (detected == FileFormat::Unknown) return false;
+        const FileFormat byName = FormatFromExtension(path);  // Unknown: the content was read already
+        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) return false;
         image.Clear();
         LoadImage(path, image, detected);
         return true;

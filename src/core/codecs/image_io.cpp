@@ -1,7 +1,6 @@
 #include "core/codecs/image_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -14,8 +13,6 @@
 namespace mirovane {
 
 namespace {
-
-std::atomic<uint64_t> gMaxImagePixels{250'000'000};
 
 const codecs::Codec& CodecOf(FileFormat format) {
     switch (format) {
@@ -101,13 +98,6 @@ std::string ExtensionOf(FileFormat format) {
             break;
     }
     return "";
-}
-
-void SetMaxImagePixels(uint64_t pixels) {
-    gMaxImagePixels = pixels;
-}
-uint64_t MaxImagePixels() {
-    return gMaxImagePixels;
 }
 
 void LoadImage(const std::string& path, WorkImage& image) {
