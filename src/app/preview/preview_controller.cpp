@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTableView>
 
+#include "app/dialogs.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/raster_image.h"
@@ -22,6 +22,7 @@ namespace mirovane::app {
 struct PreviewController::Shown {
     PreviewResult result;
     QImage before, after, processed;
+    QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
 PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
@@ -50,6 +51,7 @@ PreviewController::PreviewController(Settings& settings, ImageList& list, Status
         QMenu* menu = pane == before_ ? beforeMenu_ : afterMenu_;
         ImagePane* picture = pane->Picture();
         picture->setContextMenuPolicy(Qt::CustomContextMenu);
+        picture->installEventFilter(this);
         connect(picture, &QWidget::customContextMenuRequested, menu,
                 [menu, picture](const QPoint& at) { menu->popup(picture->mapToGlobal(at)); });
     }
@@ -70,6 +72,7 @@ bool PreviewController::Busy() const {
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
     return QObject::eventFilter(watched, event);
 }
 
@@ -103,15 +106,24 @@ void PreviewController::PreviewRow(int column) {
 
     // The stages read a copy, so that the window may go on editing the store.
     auto snapshot = std::make_shared<Settings>(settings_);
-    const int paneWidth = after_->Picture()->width();
+    const int paneWidth = paneWidth_;
     const int row = crow_;
     previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
         auto shown = std::make_shared<Shown>();
-        shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
-        if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-        shown->before = ToQImage(shown->result.before);
-        shown->after = ToQImage(shown->result.after);
-        shown->processed = ToQImage(shown->result.processed);
+        try {
+            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
+            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
+            // The before pane is given a copy twice its width and the source's size.
+            shown->before = DisplayImage(shown->result.before, 2 * paneWidth);
+            shown->sourceSize = QSize(shown->result.before.Width(), shown->result.before.Height());
+            shown->after = ToQImage(shown->result.after);
+            shown->processed = ToQImage(shown->result.processed);
+        } catch (const std::exception& e) {
+            // Out of memory for the copies, say: reported like a stage error.
+            shown->result.outcome = PreviewOutcome::StageFailed;
+            shown->result.error = e.what();
+            shown->before = QImage();
+        }
         shown->result.before = Raster();
         shown->result.after = Raster();
         shown->result.processed = Raster();
@@ -133,7 +145,7 @@ void PreviewController::Show(const Shown& shown) {
     pfilename_ = QString::fromStdString(r.pfilename);
     if (r.outcome != PreviewOutcome::LoadFailed) {
         before_->setTitle(QString::fromStdString(r.beforeCaption));
-        before_->SetImage(shown.before);
+        before_->SetImage(shown.before, shown.sourceSize);
     }
     // Unticked while the preview ran: the after pane stays empty.
     const bool changePreview = settings_.SettingChecked("enablechangepreview");
@@ -144,22 +156,29 @@ void PreviewController::Show(const Shown& shown) {
         after_->SetImage(shown.after);
     }
     emit PreviewShown();
-    if (r.outcome == PreviewOutcome::StageFailed)
-        QMessageBox::critical(window_, QString(), QString::fromStdString(r.error));
+    if (r.outcome == PreviewOutcome::StageFailed) ShowError(window_, QString::fromStdString(r.error));
 }
 
 void PreviewController::PreviewSelectedFile() {
     const quint64 generation = ++generation_;
-    previews_.Post([this, generation](std::stop_token) {
+    const int paneWidth = paneWidth_;
+    previews_.Post([this, generation, paneWidth](std::stop_token) {
         auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
         if (!file->loaded) return;
-        auto image = std::make_shared<QImage>(ToQImage(file->image));
+        QImage display;
+        try {
+            display = DisplayImage(file->image, 2 * paneWidth);
+        } catch (const std::exception&) {
+            return;  // treated like a file that cannot be loaded
+        }
+        const QSize size(file->image.Width(), file->image.Height());
+        file->image = Raster();
         QMetaObject::invokeMethod(
             this,
-            [this, file, image, generation] {
+            [this, file, display, size, generation] {
                 if (generation != generation_) return;
                 before_->setTitle(QString::fromStdString(file->caption));
-                before_->SetImage(*image);
+                before_->SetImage(display, size);
                 emit PreviewShown();
             },
             Qt::QueuedConnection);
@@ -204,7 +223,12 @@ void PreviewController::BeforeFullScreen() {
             return;  // no message: the window just does not open
         }
         if (image.Empty() || stop.stop_requested()) return;
-        auto shown = std::make_shared<QImage>(ToQImage(image.raster()));
+        std::shared_ptr<QImage> shown;
+        try {
+            shown = std::make_shared<QImage>(ToQImage(image.raster()));
+        } catch (const std::exception&) {
+            return;
+        }
         QMetaObject::invokeMethod(
             this,
             [this, shown, path, generation] {
