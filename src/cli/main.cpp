@@ -188,8 +188,11 @@ int Run(const Options& o) {
     Printer printer(o.quiet);
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
-    // With --zip-originals and no --output the archive is all that is asked for.
-    const bool run = o.zipOriginals.empty() || o.outputGiven;
+    // With --zip-originals and no --output the archive is all that is asked
+    // for; a contact sheet always asks for a run.
+    const bool run = o.zipOriginals.empty() || o.outputGiven || !o.contactSheet.empty();
+    if (!o.contactSheet.empty() && settings.SettingChecked("dofilenamechangeonly"))
+        throw UsageError("--contact-sheet: a rename-only run makes no contact sheet");
     if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
     if (o.dryRun) {
