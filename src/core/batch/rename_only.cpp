@@ -72,8 +72,8 @@ void BatchRunner::RunRenameOnly() {
 }
 
 bool BatchRunner::RenameRow(int i) {
-    if (tostop_) {
-        StopSeen(i, false);
+    if (StopRequested()) {
+        StopSeen(i, false, i);
         return false;
     }
     const ImageEntry entry = list_.Row(i);
@@ -81,7 +81,8 @@ bool BatchRunner::RenameRow(int i) {
     observer_.Progress(i, summary_.rows);
     std::error_code ec;
     if (!fs::exists(fs::status(source, ec))) {  // a link to nothing is missing too
-        ++summary_.missing;
+        const std::error_code missing(ENOENT, std::generic_category());
+        RowError(i, CoreError(ErrorKind::Missing, missing.message(), source, missing));
         return true;
     }
 
@@ -93,9 +94,12 @@ bool BatchRunner::RenameRow(int i) {
     const std::string folder = DestinationFolder(list_, i, settings_);
     const std::string target = folder + newName;
     const bool retainTime = settings_.SettingChecked("retainorgdatetime");
+    const std::string stage = "Error Renaming " + newName;
 
+    struct timespec sourceTime {};
     try {
         RequireSingleFileName(newName);
+        sourceTime = FileWriteTime(source);
         CreateFolders(folder);
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {
@@ -108,7 +112,7 @@ bool BatchRunner::RenameRow(int i) {
                 SyncFolder(folder);
             } else {
                 NewFile copy = CopyToNewFile(source, folder);
-                if (retainTime) copy.SetWriteTime(FileWriteTime(source));
+                if (retainTime) copy.SetWriteTime(sourceTime);
                 pending_.Guard(target, i);
                 if (sameFolder)
                     copy.Commit(target, true);
@@ -116,9 +120,8 @@ bool BatchRunner::RenameRow(int i) {
                     ReplaceInOtherFolder(copy, target, folder);
             }
         }
-    } catch (const std::exception&) {
-        log_.Add("Error Renaming " + newName);
-        ++summary_.failed;
+    } catch (...) {
+        RowError(i, CurrentError().AboutPath(target).InStage(stage));
         return true;
     }
 
