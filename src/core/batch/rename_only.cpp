@@ -96,10 +96,12 @@ bool BatchRunner::RenameRow(int i) {
     const bool retainTime = settings_.SettingChecked("retainorgdatetime");
     const std::string stage = "Error Renaming " + newName;
 
-    struct timespec sourceTime {};
     try {
         RequireSingleFileName(newName);
+<<<<<<< HEAD
         sourceTime = FileWriteTime(source);
+=======
+>>>>>>> main
         CreateFolders(folder);
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {

@@ -295,8 +295,8 @@ bool BatchRunner::ProcessRow(int i) {
     if (!settings_.SettingChecked("iptcheader")) workpic_.params.iptc.clear();
 
     if (auto error = Guarded(savingStage, outputPath, [&] {
-            SetAfilename(outputPath);
             const std::string folder = outputPath.substr(0, outputPath.size() - outputName.size());
+            SetAfilename(outputPath);
             NewFile output = WriteRunOutput(folder, outputName, workpic_, OutputFormatFor(outputName, workpic_),
                                             retainTime ? std::optional(sourceTime) : std::nullopt);
             CommitRunOutput(output, outputPath, pending_, i);
