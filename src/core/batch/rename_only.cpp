@@ -98,10 +98,6 @@ bool BatchRunner::RenameRow(int i) {
 
     try {
         RequireSingleFileName(newName);
-<<<<<<< HEAD
-        sourceTime = FileWriteTime(source);
-=======
->>>>>>> main
         CreateFolders(folder);
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {
@@ -114,7 +110,7 @@ bool BatchRunner::RenameRow(int i) {
                 SyncFolder(folder);
             } else {
                 NewFile copy = CopyToNewFile(source, folder);
-                if (retainTime) copy.SetWriteTime(sourceTime);
+                if (retainTime) copy.SetWriteTime(FileWriteTime(source));
                 pending_.Guard(target, i);
                 if (sameFolder)
                     copy.Commit(target, true);
