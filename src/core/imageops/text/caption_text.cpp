@@ -141,11 +141,6 @@ std::string ShortTimeFromPattern(const std::string& timePattern) {
     return p;
 }
 
-bool CaptionNeedsDate(const std::string& text) {
-    return text.find("Date") != std::string::npos || FindNoCase(text, "[date]") != std::string::npos ||
-           FindNoCase(text, "[datetime]") != std::string::npos;
-}
-
 std::string ExpandCaptionTokens(const std::string& text, const CaptionTokenContext& c) {
     std::string t = ReplaceFirstNoCase(text, "[UseSettings]", "");
     const auto name = [&](const std::string& target, const char* mode) {

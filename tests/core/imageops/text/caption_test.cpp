@@ -125,10 +125,6 @@ TEST(CaptionWords, TokensExpandFirstOccurrenceInOrder) {
     dateAsked = 0;
     ExpandCaptionTokens("Date of [Filename]", context);
     EXPECT_EQ(dateAsked, 0);
-
-    EXPECT_TRUE(CaptionNeedsDate("Date"));
-    EXPECT_TRUE(CaptionNeedsDate("[datetime]"));
-    EXPECT_FALSE(CaptionNeedsDate("update"));
 }
 
 TEST(CaptionWords, LocalePatternsBecomeShortPatterns) {
@@ -284,15 +280,33 @@ TEST_F(CaptionTest, PartialTransparencyBlendsTheCaption) {
 }
 
 TEST_F(CaptionTest, PureWhiteIsNudgedOffTheKey) {
-    image_.raster() = Solid(300, 100, {0, 0, 0});
-    settings_.SetSettingText("fontcolor", "#FFFFFF");
-    settings_.SetSettingText("textcaptionbackgroundcolor", "#FFFFFF");
-    settings_.SetSettingChecked("enabletexttransparency", true);
-    Caption("Top Left");
-    EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFE");
-    EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFE");
-    // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
-    EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
+    // White is white in either letter case; the box is the visible part here.
+    for (const char* white : {"#FFFFFF", "#ffffff", "#FfFfFf"}) {
+        SCOPED_TRACE(white);
+        image_.raster() = Solid(300, 100, {0, 0, 0});
+        settings_.SetSettingText("fontcolor", white);
+        settings_.SetSettingText("textcaptionbackgroundcolor", white);
+        settings_.SetSettingChecked("enabletexttransparency", false);
+        Caption("Top Left");
+        EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFE");
+        EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFE");
+        // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
+        EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
+    }
+}
+
+TEST_F(CaptionTest, OnlyDateTokensReadTheDate) {
+    // A date that cannot be read fails a caption that shows it, and no other.
+    image_.params.exif.dateTimeOriginal = "2019:13:45 99:99:99";
+    settings_.SetSettingText("textcaption", "Date of visit");
+    image_.raster() = Solid(300, 60, kWhiteRGB);
+    EXPECT_NO_THROW(Caption("Top Left"));
+    Raster expected = Solid(300, 60, kWhiteRGB);
+    DrawText(expected, Font(), RGBToColor(0, 0, 255), 2, 2, "Date of visit", RGBToColor(255, 0, 0));
+    EXPECT_TRUE(SamePixels(image_.raster(), expected));
+
+    settings_.SetSettingText("textcaption", "Date: [DATE]");
+    EXPECT_THROW(Caption("Top Left"), ConversionError);
 }
 
 TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {
