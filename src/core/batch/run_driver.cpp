@@ -6,17 +6,17 @@
 #include "core/batch/encoding.h"
 #include "core/batch/exif_thumbnail.h"
 #include "core/batch/file_ops.h"
-#include "core/naming/naming.h"
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/image_list.h"
-#include "core/imageops/text/caption.h"
 #include "core/imageops/effects/effects_chain.h"
-#include "core/imageops/layers/layers.h"
 #include "core/imageops/geometry/orientation.h"
 #include "core/imageops/geometry/resample.h"
 #include "core/imageops/geometry/resizing.h"
+#include "core/imageops/layers/layers.h"
+#include "core/imageops/text/caption.h"
+#include "core/naming/naming.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -142,7 +142,7 @@ bool BatchRunner::StartBatch() {
     }
     // Whatever ended the run, the images it held are released.
     workpic_.Clear();
-    borderpic_.Clear();
+    borderpic_.Reset();
 
     observer_.Progress(rows, rows);
     list_.SetProcessing(false);
@@ -216,6 +216,8 @@ bool BatchRunner::ProcessRow(int i) {
     }
 
     workpic_.Clear();
+    // A row that failed half way may have left its state on the canvas.
+    borderpic_.Reset();
     workpic_.location = settings_.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
     if (!LoadSource(source, workpic_)) {
@@ -296,7 +298,7 @@ bool BatchRunner::ProcessRow(int i) {
     }
     log_.Trim();
     workpic_.Clear();
-    borderpic_.Clear();
+    borderpic_.Reset();
     pnow_ = i + 1;
     return true;
 }

@@ -106,6 +106,9 @@ public:
     // Back to a single empty layer with default parameters; the holder's
     // Background, EnableAlphaChannel and storage choice are kept.
     void Clear();
+    // Clear(), and the merge state back to a new holder's (EnableAlphaChannel
+    // set): what one row's stages left on a holder never reaches the next.
+    void Reset();
 
     std::vector<Layer> layers;
     int currentLayer = 0;

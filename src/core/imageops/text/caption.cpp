@@ -4,11 +4,11 @@
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
+#include "core/imageops/geometry/orientation.h"
+#include "core/imageops/layers/layers.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_placement.h"
 #include "core/imageops/text/caption_text.h"
-#include "core/imageops/layers/layers.h"
-#include "core/imageops/geometry/orientation.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/naming/naming.h"
 #include "core/common/errors.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/naming/naming.h"
 
 namespace mirovane {
 namespace {

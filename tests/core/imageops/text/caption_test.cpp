@@ -8,9 +8,9 @@
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
+#include "core/imageops/effects_fixtures.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_text.h"
-#include "core/imageops/effects_fixtures.h"
 #include "core/imageops/text/font.h"
 #include "core/settings/settings.h"
 #include "support/temp_folder.h"
