@@ -243,6 +243,8 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
                             pi.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(transparentIndex);
                 }
             }
+            // Asked-for bits get a palette of all their entries, as in TIFF and GIF.
+            if (bits > 0) pi.palette.resize(size_t{1} << depth);
             png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, interlace,
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             std::vector<png_color> pal(pi.palette.size());

@@ -316,7 +316,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     int bps = 8, spp = 1, depth = 0;
     uint16_t photometric = PHOTOMETRIC_RGB;
     bool withAlpha = false;
-    if (ccitt || (raster.Format() == PixelFormat::ie1g && !jpeg && (bits == 0 || bits <= 2))) {
+    // Two bits a sample ask for a four-entry palette, even for black and white.
+    if (ccitt || (raster.Format() == PixelFormat::ie1g && !jpeg && (bits == 0 || bits == 1))) {
         if (raster.Format() != PixelFormat::ie1g) {
             scratch = raster;
             DitherToBlackAndWhite(scratch);

@@ -1,5 +1,6 @@
 // Save and load again, format by format and option by option.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstring>
 #include <functional>
@@ -285,6 +286,58 @@ TEST(Png, OneBitImagesStayOneBit) {
     const WorkImage back = Load(tmp.Path("bw.png"));
     EXPECT_EQ(back.raster().Format(), PixelFormat::ie1g);
     ExpectSamePixels(back.raster(), bw);
+}
+
+// What a file says about its palette: bits per index and colour-table entries.
+struct PaletteLayout {
+    int bits = 0, entries = 0;
+};
+
+PaletteLayout PaletteLayoutOf(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(bytes.at(i)); };
+    PaletteLayout out;
+    switch (FormatFromExtension(path)) {
+        case FileFormat::PNG: {
+            out.bits = at(24);
+            const size_t plte = bytes.find("PLTE");
+            if (plte != std::string::npos) out.entries = (at(plte - 2) << 8 | at(plte - 1)) / 3;
+            break;
+        }
+        case FileFormat::GIF:
+            out.bits = (at(10) & 7) + 1;
+            out.entries = 1 << out.bits;
+            break;
+        case FileFormat::TIFF: {
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
+            uint16_t bps = 0, photometric = 0;
+            TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+            TIFFClose(tif);
+            out.bits = bps;
+            out.entries = photometric == PHOTOMETRIC_PALETTE ? 1 << bps : 0;
+            break;
+        }
+        default:
+            break;
+    }
+    return out;
+}
+
+TEST(PaletteOutput, TwoBitsGiveFourEntriesInEveryPaletteFormat) {
+    TempFolder tmp;
+    Raster bw = Gradient(21, 7);
+    DitherToBlackAndWhite(bw);
+    for (const char* name : {"b.png", "b.tif", "b.gif"}) {
+        SCOPED_TRACE(name);
+        IOParams params;
+        params.bitsPerSample = 2, params.samplesPerPixel = 1;
+        Save(tmp.Path(name), bw, params);
+        const PaletteLayout layout = PaletteLayoutOf(tmp.Path(name));
+        EXPECT_EQ(layout.bits, 2);
+        EXPECT_EQ(layout.entries, 4);
+        ExpectSamePixels(Load(tmp.Path(name)).raster(), bw);
+    }
 }
 
 TEST(Tiff, CcittSchemesOnBlackAndWhite) {
