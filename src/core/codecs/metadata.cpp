@@ -124,7 +124,11 @@ void WriteMetadata(const std::string& path, const IOParams& params) {
                 exif["Exif.Photo.DateTimeOriginal"] = params.exif.dateTimeOriginal;
             Exiv2::ExifThumb thumb(exif);
             thumb.erase();
-            if (!params.exif.thumbnail.empty())
+            // In a TIFF, exiv2 would put the thumbnail in a second directory
+            // without the tags every TIFF directory needs, and readers refuse
+            // the file; the TIFF's own picture serves as its preview.
+            const bool tiff = image->imageType() == Exiv2::ImageType::tiff;
+            if (!params.exif.thumbnail.empty() && !tiff)
                 thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
                                        Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
             if (params.dpiX > 0 && params.dpiY > 0) {

@@ -23,8 +23,8 @@ bool CarriesMetadata(FileFormat format);
 // Whether ReadMetadata is worth calling for files of this format.
 bool ReadsMetadata(FileFormat format);
 
-// Writes params.exif (its blob, with the orientation and thumbnail applied)
-// and params.iptc into a finished file. A stated resolution (params.dpiX and
+// Writes params.exif (its blob, with the orientation and thumbnail applied;
+// TIFF files get no thumbnail) and params.iptc into a finished file. A stated resolution (params.dpiX and
 // dpiY above 0) replaces the EXIF block's own, so that viewers reading EXIF
 // first see what the format's header says. Throws ImageError on failure.
 void WriteMetadata(const std::string& path, const IOParams& params);

@@ -35,7 +35,8 @@ TEST_P(Carriers, ExifOrientationDateThumbnailIptcAndResolutionReadBack) {
         EXPECT_TRUE(back.exif.present);
         EXPECT_EQ(back.exif.orientation, 6);
         EXPECT_EQ(back.exif.dateTimeOriginal, "2021:07:14 09:30:05");
-        EXPECT_FALSE(back.exif.thumbnail.empty());
+        // A TIFF is its own preview: it carries no EXIF thumbnail.
+        EXPECT_EQ(back.exif.thumbnail.empty(), FormatFromExtension(path) == FileFormat::TIFF);
         ASSERT_EQ(back.iptc.size(), 3u);
         EXPECT_EQ(back.iptc[0], (IptcRecord{2, 120, "A caption"}));
         EXPECT_EQ(back.iptc[2], (IptcRecord{2, 25, "keyword two"}));
@@ -71,6 +72,73 @@ TEST(Metadata, TiffPixelsSurviveTheMetadataRewrite) {
         EXPECT_EQ(b.params.exif.orientation, 6);
         EXPECT_EQ(b.params.tiffCompression, c.compression);
         ExpectSamePixels(a.raster(), b.raster());
+    }
+}
+
+// tiffinfo's report on every directory of a file; empty when it had nothing
+// to complain about.
+std::string TiffinfoComplaints(const std::string& path) {
+    const std::string command = "tiffinfo -D " + path + " 2>&1 >/dev/null";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        if (pclose(p) != 0 && out.empty()) out = "tiffinfo failed";
+    }
+    return out;
+}
+
+// An EXIF block as a camera writes it: its first directory names the
+// camera's own picture size, an EXIF and a GPS directory follow, and a
+// thumbnail directory.
+IOParams CameraExif() {
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Test camera";
+    exif["Exif.Image.ImageWidth"] = uint32_t{4000};
+    exif["Exif.Image.ImageLength"] = uint32_t{3000};
+    exif["Exif.Image.Orientation"] = uint16_t{1};
+    exif["Exif.Photo.DateTimeOriginal"] = "2021:07:14 09:30:05";
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 2400/100";
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    IOParams p;
+    p.exif.present = true;
+    p.exif.blob.assign(blob.begin(), blob.end());
+    p.exif.thumbnail = EncodeJpegToMemory(Smooth(40, 30), 80);
+    p.dpiX = p.dpiY = 300;
+    return p;
+}
+
+TEST(Metadata, TiffWithExifIsAValidTiff) {
+    TempFolder tmp;
+    struct Case {
+        TiffCompression compression;
+        int bits, samples;
+    };
+    for (const Case c : {Case{TiffCompression::LZW, 0, 0}, Case{TiffCompression::JPEG, 0, 0},
+                         Case{TiffCompression::G4, 1, 1}, Case{TiffCompression::PackBits, 8, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.compression));
+        IOParams params = CameraExif();
+        params.tiffCompression = c.compression;
+        params.bitsPerSample = c.bits;
+        params.samplesPerPixel = c.samples;
+        const std::string path = tmp.Path("exif.tif");
+        Save(path, Smooth(64, 48), params);
+        EXPECT_EQ(TiffinfoComplaints(path), "");
+
+        // The picture is the file's own, and the camera's data is still there.
+        const WorkImage back = Load(path);
+        EXPECT_EQ(back.Width(), 64);
+        EXPECT_EQ(back.Height(), 48);
+        EXPECT_EQ(back.params.exif.dateTimeOriginal, "2021:07:14 09:30:05");
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Make"))->toString(), "Test camera");
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Photo.FNumber"))->toString(), "28/10");
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitudeRef"))->toString(), "N");
     }
 }
 
