@@ -4,6 +4,7 @@
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 
+#include "core/codecs/exif_salvage.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -50,6 +51,21 @@ Exiv2::ExifData WithoutTiffStructure(const Exiv2::ExifData& exif) {
     return out;
 }
 
+// exiv2's reading of a JPEG's EXIF block, or, when a directory's entry count
+// runs past the block (exiv2 then drops the whole directory), the block
+// read again with the counts cut to the entries that are there.
+Exiv2::ExifData SalvagedJpegExif(const std::string& path, const Exiv2::ExifData& read) {
+    std::vector<uint8_t> payload = ReadJpegExifPayload(path);
+    if (!ClampDirectoryEntryCounts(payload)) return read;
+    try {
+        Exiv2::ExifData salvaged;
+        Exiv2::ExifParser::decode(salvaged, payload.data(), static_cast<uint32_t>(payload.size()));
+        return salvaged;
+    } catch (const std::exception&) {
+        return read;
+    }
+}
+
 void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
     if (exif.empty()) return;
     info.present = true;
@@ -90,6 +106,8 @@ void ReadMetadata(const std::string& path, IOParams& params) {
         ExifInfo exif;
         if (image->imageType() == Exiv2::ImageType::tiff)
             ReadExif(WithoutTiffStructure(image->exifData()), exif);
+        else if (image->imageType() == Exiv2::ImageType::jpeg)
+            ReadExif(SalvagedJpegExif(path, image->exifData()), exif);
         else
             ReadExif(image->exifData(), exif);
         std::vector<IptcRecord> iptc;

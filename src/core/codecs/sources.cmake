@@ -9,6 +9,7 @@ mirovane_library(mv_codecs
   codecs/bmp_codec.cpp
   codecs/jp2_codec.cpp
   codecs/metadata.cpp
+  codecs/exif_salvage.cpp
   codecs/color_management.cpp)
 target_link_libraries(mv_codecs PUBLIC mv_raster
   PkgConfig::JPEG PkgConfig::PNG PkgConfig::TIFF PkgConfig::OPENJP2 PkgConfig::EXIV2 PkgConfig::LCMS2 PkgConfig::ZLIB

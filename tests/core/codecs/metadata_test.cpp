@@ -1,6 +1,7 @@
 // EXIF and IPTC carried through a save, and the thumbnail look-up.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <exiv2/exiv2.hpp>
 #include <optional>
@@ -139,6 +140,84 @@ TEST(Metadata, TiffWithExifIsAValidTiff) {
         EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Make"))->toString(), "Test camera");
         EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Photo.FNumber"))->toString(), "28/10");
         EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitudeRef"))->toString(), "N");
+    }
+}
+
+// A little-endian TIFF structure for an APP1 segment: IFD0 at offset 8 with
+// the given entries (tag, type, count, value or offset), then `tail`.
+std::string Le(uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+}
+
+// A directory: its entry count, the entries (tag, type, count, value or
+// offset) and a next pointer of 0.
+std::string Directory(const std::vector<std::array<uint32_t, 4>>& entries, uint16_t count) {
+    std::string d = Le(count, 2);
+    for (const auto& e : entries) d += Le(e[0], 2) + Le(e[1], 2) + Le(e[2], 4) + Le(e[3], 4);
+    return d + Le(0, 4);
+}
+
+std::string ExifStructure(const std::vector<std::array<uint32_t, 4>>& entries, uint16_t count,
+                          const std::string& tail = "") {
+    return std::string("II*\0\x08\0\0\0", 8) + Directory(entries, count) + tail;
+}
+
+void InsertExif(const std::string& jpegPath, const std::string& tiff) {
+    std::string jpeg = ReadBytes(jpegPath);
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = payload.size() + 2;
+    std::string app1 = "\xFF\xE1";
+    app1 += static_cast<char>(length >> 8);
+    app1 += static_cast<char>(length & 0xFF);
+    jpeg.insert(2, app1 + payload);
+    WriteBytes(jpegPath, jpeg);
+}
+
+TEST(Metadata, DamagedExifCostsOnlyWhatIsDamaged) {
+    constexpr uint32_t kShort = 3, kAscii = 2, kLong = 4, kRational = 5;
+    const std::array<uint32_t, 4> orientation{0x0112, kShort, 1, 6};
+    struct Case {
+        const char* name;
+        std::string tiff;
+        const char* date = "";  // DateTimeOriginal still to be read
+    };
+    const Case cases[] = {
+        {"entry count beyond the block", ExifStructure({orientation}, 500)},
+        {"value offset past the end", ExifStructure({orientation, {0x010F, kAscii, 40, 0x7FFFFFF0}}, 2)},
+        {"huge count", ExifStructure({orientation, {0x0110, kAscii, 0xFFFFFFF0, 30}}, 2)},
+        {"rational past the end", ExifStructure({orientation, {0x011A, kRational, 1, 4000}}, 2)},
+        {"EXIF directory past the end", ExifStructure({orientation, {0x8769, kLong, 1, 90000}}, 2)},
+        {"thumbnail past the end",
+         ExifStructure({orientation, {0x0201, kLong, 1, 70000}, {0x0202, kLong, 1, 5000}}, 3)},
+        {"directory loop", ExifStructure({orientation, {0x8769, kLong, 1, 8}}, 2)},
+        // The EXIF directory at 38 claims 400 entries; its one real entry's
+        // text follows at 56.
+        {"EXIF directory count beyond the block",
+         ExifStructure({orientation, {0x8769, kLong, 1, 38}}, 2,
+                       Directory({{0x9003, kAscii, 20, 56}}, 400) + std::string("2021:07:14 09:30:05\0", 20)),
+         "2021:07:14 09:30:05"},
+    };
+    TempFolder tmp;
+    const std::string plainPath = tmp.Path("plain.jpg");
+    Save(plainPath, Smooth(32, 24));
+    const Raster plain = Load(plainPath).raster();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.Path("damaged.jpg");
+        Save(path, Smooth(32, 24));
+        InsertExif(path, c.tiff);
+        WorkImage image;
+        ASSERT_NO_THROW(LoadImage(path, image));
+        ExpectSamePixels(image.raster(), plain);
+        IOParams params;
+        ASSERT_NO_THROW(params = LoadParameters(path));
+        EXPECT_EQ(params.exif.orientation, 6);
+        EXPECT_EQ(params.exif.dateTimeOriginal, c.date);
+        // What was kept can be written again.
+        ASSERT_NO_THROW(SaveImage(tmp.Path("again.jpg"), image, FileFormat::JPEG));
+        EXPECT_EQ(LoadParameters(tmp.Path("again.jpg")).exif.orientation, 6);
     }
 }
 
