@@ -1,0 +1,17 @@
+// mirovane: the desktop program. Files named on the command line (the
+// desktop's "Open with") are added to the list at start.
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/app_texts.h"
+#include "app/main_window.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(mirovane::app::kProductName);
+    QApplication::setApplicationDisplayName(mirovane::app::kProductName);
+    mirovane::app::MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

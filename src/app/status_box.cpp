@@ -1,0 +1,43 @@
+#include "app/status_box.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace mirovane::app {
+
+StatusBox::StatusBox(QWidget* parent)
+    : QGroupBox(tr("Status"), parent), log_(new QPlainTextEdit(this)), marquee_(new QProgressBar(this)) {
+    log_->setObjectName(QStringLiteral("StatusLog"));
+    log_->setReadOnly(true);
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setMaximumHeight(90);
+    marquee_->setObjectName(QStringLiteral("marquee"));
+    marquee_->setRange(0, 0);  // busy indicator
+    marquee_->setMaximumHeight(8);
+    marquee_->setTextVisible(false);
+    marquee_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(log_);
+    layout->addWidget(marquee_);
+}
+
+void StatusBox::ShowLines(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (const std::string& line : lines) text << QString::fromStdString(line);
+    log_->setPlainText(text.join(QLatin1Char('\n')));
+}
+
+QString StatusBox::Text() const {
+    return log_->toPlainText();
+}
+
+void StatusBox::SetMarqueeVisible(bool visible) {
+    marquee_->setVisible(visible);
+}
+
+bool StatusBox::MarqueeVisible() const {
+    return !marquee_->isHidden();
+}
+
+}  // namespace mirovane::app

@@ -1,0 +1,138 @@
+#include "core/preview/preview.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "core/batch/encoding.h"
+#include "core/batch/status_log.h"
+#include "core/codecs/image_io.h"
+#include "core/imagelist/image_list.h"
+#include "core/imageops/effects/effects_chain.h"
+#include "core/imageops/geometry/orientation.h"
+#include "core/imageops/geometry/resample.h"
+#include "core/imageops/geometry/resizing.h"
+#include "core/imageops/text/caption.h"
+#include "core/settings/settings.h"
+
+namespace mirovane {
+
+namespace {
+
+// A preview's source is not a JPEG estimate: the properties stage gets the
+// quality of a lossless source.
+constexpr int kPreviewSourceQuality = 100;
+
+std::string SizeCaption(const char* panel, const Raster& image) {
+    return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
+}
+
+// The after pane's copy: twice the pane wide when the result is wider than
+// the pane, height following the aspect ratio.
+Raster PaneCopy(const Raster& image, int paneWidth) {
+    Raster copy(image);
+    if (paneWidth > 0 && image.Width() > paneWidth) {
+        const int width = 2 * paneWidth;
+        const int height =
+            std::max(1, static_cast<int>(static_cast<long long>(image.Height()) * width / image.Width()));
+        Resample(copy, width, height, TResampleFilter::rfLanczos3);
+    }
+    return copy;
+}
+
+bool Load(const std::string& path, WorkImage& image) {
+    try {
+        LoadImage(path, image);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !image.Empty();
+}
+
+}  // namespace
+
+bool IsPreviewColumn(int column) {
+    return column == 0 || column == 1;
+}
+
+Previewer::Previewer(StatusLog& log) : log_(log) {
+    borderpic_.background = kWhite;
+}
+
+PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
+                                    std::stop_token stop) {
+    PreviewResult result;
+    // `crow` is not moved when rows are deleted, so it may point past the end.
+    if (crow < 0 || crow >= list.Count()) return result;
+    result.outcome = PreviewOutcome::Cleared;
+    if (!IsPreviewColumn(column)) return result;
+
+    const ImageEntry entry = list.Row(crow);
+    result.pfilename = entry.SourcePath();
+    log_.Add("Previewing " + entry.Col_Filename);
+
+    workpic_.Clear();
+    borderpic_.Clear();
+    workpic_.location = settings.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
+    borderpic_.location = workpic_.location;
+    if (!Load(result.pfilename, workpic_)) {
+        result.outcome = PreviewOutcome::LoadFailed;
+        return result;
+    }
+    if (stop.stop_requested()) {
+        result.outcome = PreviewOutcome::Superseded;
+        return result;
+    }
+    // Width first for every format, as the run's caption of the same pane.
+    result.beforeCaption = SizeCaption("Before", workpic_.raster());
+    result.before = workpic_.raster();
+    result.outcome = PreviewOutcome::SourceOnly;
+    if (!settings.SettingChecked("enablechangepreview")) return result;
+
+    const std::function<void()> stages[] = {
+        [&] { ApplyOrientation(workpic_, list, crow); },
+        [&] { ApplyResizing(workpic_, borderpic_, settings); },
+        [&] { ApplyTextCaption(workpic_, borderpic_, settings, list, crow); },
+        [&] { ApplyWatermark(workpic_, borderpic_, settings, watermarks_); },
+        [&] { ApplyEffects(workpic_, borderpic_, settings); },
+        [&] { ApplyImageProperties(workpic_, settings, kPreviewSourceQuality); },
+        [&] { ApplyColorDepth(workpic_, settings); },
+    };
+    for (const auto& stage : stages) {
+        if (stop.stop_requested()) {
+            result.outcome = PreviewOutcome::Superseded;
+            return result;
+        }
+        try {
+            stage();
+        } catch (const std::exception& e) {
+            result.outcome = PreviewOutcome::StageFailed;
+            result.error = e.what();
+            return result;
+        }
+    }
+
+    result.outcome = PreviewOutcome::Processed;
+    result.afilename = "Processed " + std::filesystem::path(result.pfilename).filename().string();
+    result.afterCaption = SizeCaption("After", workpic_.raster());
+    result.after = PaneCopy(workpic_.raster(), paneWidth);
+    result.processed = std::move(workpic_.raster());
+    workpic_.Clear();
+    borderpic_.Clear();
+    return result;
+}
+
+PreviewFileResult PreviewFile(const ImageList& list) {
+    PreviewFileResult result;
+    const int row = list.FirstSelected();
+    if (row < 0) return result;
+    const ImageEntry entry = list.Row(row);
+    WorkImage image;
+    if (!Load(entry.SourcePath(), image)) return result;
+    result.loaded = true;
+    result.caption = "Before - " + entry.Col_Filename + " (" + std::to_string(image.Width()) + " x " +
+                     std::to_string(image.Height()) + ")";
+    result.image = std::move(image.raster());
+    return result;
+}
+
+}  // namespace mirovane

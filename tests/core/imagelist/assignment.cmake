@@ -1,0 +1,3 @@
+mirovane_test(test_assignment
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/assignment_test.cpp
+  LIBS mv_assignment)
