@@ -5,6 +5,7 @@ mirovane_library(mv_codecs
   codecs/jpeg_codec.cpp
   codecs/png_codec.cpp
   codecs/tiff_codec.cpp
+  codecs/tiff_samples.cpp
   codecs/gif_codec.cpp
   codecs/bmp_codec.cpp
   codecs/jp2_codec.cpp

@@ -11,6 +11,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/tiff_samples.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -183,8 +184,23 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
     else if (plain && photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
         format = PixelFormat::ie8p;
 
+    uint32_t iccLength = 0;
+    void* iccData = nullptr;
+    std::span<const uint8_t> icc;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData && iccLength > 0)
+        icc = {static_cast<const uint8_t*>(iccData), iccLength};
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED;
+
+    TiffSampleLayout layout;
+    layout.width = w, layout.height = h;
+    layout.bitsPerSample = bps, layout.samplesPerPixel = spp, layout.sampleFormat = sampleFormat;
+    layout.photometric = photometric, layout.planar = planar;
+    layout.alpha = alpha, layout.premultiplied = premultiplied;
+
     Raster out;
-    if (format == PixelFormat::ieNull) {
+    if (format == PixelFormat::ieNull && !TIFFIsTiled(tif) && TiffSamplesReadable(layout)) {
+        out = ReadTiffSamples(tif, path, layout, where, cmyk ? icc : std::span<const uint8_t>());
+    } else if (format == PixelFormat::ieNull) {
         out = ReadThroughRgba(t, w, h, where, extraCount > 0);
     } else {
         out = Raster(w, h, format, where);
@@ -263,10 +279,9 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
                                   static_cast<uint8_t>(b[i] >> shift)};
         }
     }
-    uint32_t iccLength = 0;
-    void* icc = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0)
-        ApplyIccProfile(out, {static_cast<const uint8_t*>(icc), iccLength});
+    // A CMYK profile was used in the conversion above; a profile of another
+    // colour space than the pixels' does not describe them.
+    if (!cmyk && !icc.empty()) ApplyIccProfile(out, icc);
     raster = std::move(out);
 }
 
