@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libglx-dev libegl-dev
   # a local HTTP server for the version check tests
   python3
+  # archive and PDF checks of the zip and contact-sheet tests
+  unzip poppler-utils
 )
 
 missing=()

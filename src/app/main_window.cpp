@@ -23,6 +23,8 @@
 #include "app/about_box.h"
 #include "app/app_texts.h"
 #include "app/dialogs.h"
+#include "app/preview/full_screen_preview.h"
+#include "app/preview/preview_controller.h"
 #include "app/preview_pane.h"
 #include "app/property_model.h"
 #include "app/property_sheet.h"
@@ -65,6 +67,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     SaveSettings();
+    // Its worker may still be previewing from the list and the log below.
+    delete preview_;
 }
 
 void MainWindow::CreateActions() {
@@ -131,6 +135,10 @@ void MainWindow::CreateLayout() {
     before_->setObjectName(QStringLiteral("beforepanel"));
     after_ = new PreviewPane(tr("After"), previewSplitter_);
     after_->setObjectName(QStringLiteral("afterpanel"));
+    previewmax_ = new FullScreenPreview(this);
+    preview_ = new PreviewController(settings_, list_, log_, before_, after_, previewmax_, this);
+    preview_->AttachGrid(grid_);
+    connect(actions_.preview, &QAction::triggered, preview_, &PreviewController::PreviewSelectedFile);
     mainSplitter_ = new QSplitter(Qt::Horizontal, central);
     mainSplitter_->addWidget(tabs_);
     mainSplitter_->addWidget(previewSplitter_);
@@ -143,6 +151,11 @@ void MainWindow::CreateLayout() {
     layout->addWidget(saving_);
     status_ = new StatusBox(central);
     layout->addWidget(status_);
+    // Lines may be written on a worker's thread (a preview's "Previewing ").
+    log_.SetListener([this](const std::string&) {
+        QMetaObject::invokeMethod(
+            status_, [this] { status_->ShowLines(log_.Lines()); }, Qt::QueuedConnection);
+    });
 
     auto* footer = new QHBoxLayout;
     notice_ = new QLabel(NoticeText(), central);
@@ -181,7 +194,7 @@ void MainWindow::ReadSettings() {
     });
     settings_.SetPreviewDisabledObserver([this] {
         QMetaObject::invokeMethod(
-            this, [this] { after_->ClearImage(); }, Qt::AutoConnection);
+            preview_, [this] { preview_->ChangePreviewUnticked(); }, Qt::AutoConnection);
     });
     try {
         RestoreFromUserStore(settings_);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/main_actions.h"
+#include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
 
@@ -21,6 +22,8 @@ class QTableView;
 
 namespace mirovane::app {
 
+class FullScreenPreview;
+class PreviewController;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
@@ -40,6 +43,9 @@ public:
     QTableView* Grid() const { return grid_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
+    PreviewController* Preview() const { return preview_; }
+    FullScreenPreview* FullScreen() const { return previewmax_; }
+    StatusLog& Log() { return log_; }
     PropertySheet* Sheet(int index) const { return sheets_.value(index); }
     SavingOptions* Saving() const { return saving_; }
     StatusBox* Status() const { return status_; }
@@ -83,6 +89,7 @@ private:
     void SettingChanged(const QString& name);
 
     Settings settings_;
+    StatusLog log_;
     ImageList list_;
     MainActions actions_;
 
@@ -96,6 +103,9 @@ private:
     PreviewPane* after_ = nullptr;
     SavingOptions* saving_ = nullptr;
     StatusBox* status_ = nullptr;
+    // The full-screen preview window: created with this window, hidden until asked for.
+    FullScreenPreview* previewmax_ = nullptr;
+    PreviewController* preview_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* countlist_ = nullptr;
     QProgressBar* progressbar_ = nullptr;

@@ -1,13 +1,13 @@
 #pragma once
 // One preview pane ("Before" or "After"): a group box whose caption shows the
-// image size, holding the picture scaled to fit.
+// image size, holding the picture scaled to fit on white.
 
 #include <QGroupBox>
 #include <QImage>
 
-class QLabel;
-
 namespace mirovane::app {
+
+class ImagePane;
 
 class PreviewPane : public QGroupBox {
     Q_OBJECT
@@ -21,17 +21,12 @@ public:
 
     void SetImage(const QImage& image);
     void ClearImage();
-    const QImage& Image() const { return image_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    const QImage& Image() const;
+    ImagePane* Picture() const { return picture_; }
 
 private:
-    void ShowScaled();
-
     QString resting_;
-    QImage image_;
-    QLabel* view_;
+    ImagePane* picture_;
 };
 
 }  // namespace mirovane::app

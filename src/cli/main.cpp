@@ -8,19 +8,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/naming/naming.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/image_list.h"
+#include "core/naming/naming.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "options.h"
 #include "setting_assign.h"
+#include "zip_and_sheet.h"
 
 namespace mirovane::cli {
 namespace {
@@ -84,11 +86,26 @@ class CliObserver : public RunObserver {
 public:
     explicit CliObserver(Printer& printer) : printer_(printer) {}
     void Progress(int position, int maximum) override { printer_.Progress(position, maximum); }
+    void ClearContactSheet() override {
+        if (sheet) sheet->Clear();
+    }
+    void AddToContactSheet(int, const WorkImage& image, const std::string& outputName) override {
+        if (sheet) sheet->Add(image.raster(), outputName);
+    }
+    void PrintContactSheet() override {
+        if (sheet)
+            sheet->Print();
+        else
+            PrintError("no --contact-sheet file given: the contact sheet is not printed");
+    }
     void Message(const std::string& text) override { printer_.Line(text); }
     void ErrorMessage(const std::string& text) override {
         printer_.ClearProgress();
         PrintError(text);
     }
+
+    // The run's contact sheet, when --contact-sheet names a file.
+    PdfContactSheet* sheet = nullptr;
 
 private:
     Printer& printer_;
@@ -103,6 +120,7 @@ void BuildSettings(const Options& o, Settings& settings) {
     for (const auto& [name, value] : o.sets) AssignSetting(settings, name, value);
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
+    if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
 }
 
 // Files are added like the file dialog adds them, folders like the folder
@@ -169,15 +187,26 @@ int Run(const Options& o) {
     Printer printer(o.quiet);
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
-    if (Trim(settings.SettingText("savefolder")).empty())
+    // With --zip-originals and no --output the archive is all that is asked for.
+    const bool run = o.zipOriginals.empty() || o.outputGiven;
+    if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
     if (o.dryRun) {
-        DryRun(settings, list);
+        if (run) DryRun(settings, list);
         return unusable ? kExitSomeFailed : kExitOk;
+    }
+    if (!o.zipOriginals.empty()) {
+        const LineOut error = [&](const std::string& text) { PrintError(text); };
+        if (!ZipOriginalsStep(
+                list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error))
+            return kExitSomeFailed;
+        if (!run) return unusable ? kExitSomeFailed : kExitOk;
     }
 
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);
+    std::optional<PdfContactSheet> sheet;
+    if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
     g_runner = &runner;
     InstallInterruptHandler();

@@ -74,6 +74,10 @@ Options ParseOptions(int argc, char** argv) {
             o.sets.push_back(SplitSet(args.Value(name, inlineValue, hasInline)));
         } else if (name == "--save-profile") {
             o.saveProfile = args.Value(name, inlineValue, hasInline);
+        } else if (name == "--zip-originals") {
+            o.zipOriginals = args.Value(name, inlineValue, hasInline);
+        } else if (name == "--contact-sheet") {
+            o.contactSheet = args.Value(name, inlineValue, hasInline);
         } else if (name == "--stored") {
             flag(o.stored);
         } else if (name == "--rename-only") {
@@ -121,6 +125,12 @@ Options:
       --no-subfolders      search only the folders given, not below them
       --dry-run            print each row's source and destination, write
                            nothing
+      --zip-originals FILE back the source files up into the zip archive
+                           FILE (added to when it exists) before the run;
+                           without --output only the archive is written
+      --contact-sheet FILE write the run's contact sheet as a PDF file (A4
+                           pages; the contactsheet* settings choose the
+                           grid, names, borders and shadows)
       --list-settings      print every setting's name, value and choices
                            (after --stored, --profile and --set) and exit
   -q, --quiet              print only errors

@@ -16,6 +16,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets;  // in the order given
     bool stored = false;
     std::string saveProfile;
+    std::string zipOriginals;  // archive to back the sources up into
+    std::string contactSheet;  // PDF file for the run's contact sheet
     bool renameOnly = false;
     bool exifOrientation = false;
     bool noSubfolders = false;

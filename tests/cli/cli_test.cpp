@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -236,6 +237,62 @@ TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     }
     EXPECT_GE(written, 1);
     EXPECT_LT(written, kImages);
+}
+
+// Output of a shell command (an archive or PDF tool).
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    if (::pclose(pipe) != 0) out += "\n[failed]";
+    return out;
+}
+
+TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
+    const std::string archive = tmp.Path("backup.zip");
+    Result r = tool.Run({"--zip-originals", archive, In()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive}));
+    const std::string listing = Shell("unzip -Z1 '" + archive + "'");
+    EXPECT_EQ(listing, In().substr(1) + "/a.png\n" + In().substr(1) + "/sub/b.png\n");
+    EXPECT_EQ(Shell("unzip -tq '" + archive + "'").find("[failed]"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Out()));
+
+    // With a save folder the run follows the backup.
+    WriteImage(tmp.Path("in/c.png"), 8, 8);
+    r = tool.Run({"--zip-originals", archive, "-o", Out(), "--no-subfolders", In()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive,
+                                  "Loading a.png", "Loading c.png", "Completed Processing 2 images"}));
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive + "' | wc -l"), "3\n");
+
+    // No backup, no run.
+    WriteBytes(tmp.Path("notes.zip"), "not an archive");
+    r = tool.Run({"--zip-originals", tmp.Path("notes.zip"), "-o", tmp.Path("out2"), In()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(tmp.Path("notes.zip")), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(tmp.Path("notes.zip")), "not an archive");
+    EXPECT_FALSE(fs::exists(tmp.Path("out2")));
+}
+
+TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
+    for (int i = 0; i < 29; ++i) WriteImage(tmp.Path("in/more/" + std::to_string(i) + ".png"), 6, 4);
+    const std::string sheet = tmp.Path("sheet.pdf");
+    Result r = tool.Run({"-o", Out(), "--contact-sheet", sheet, "-s", "contactsheetfilename=true", In()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Strings lines = r.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Printing Contact Sheet");
+    const std::string info = Shell("pdfinfo '" + sheet + "'");
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+
+    fs::remove(sheet);
+    r = tool.Run({"-o", Out(), "--contact-sheet", sheet, "-s", "contactsheetcolumns=two", In()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("contactsheetcolumns"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(sheet));
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+#include "app/preview/preview_controller.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTableView>
+
+#include "app/preview/full_screen_preview.h"
+#include "app/preview/image_pane.h"
+#include "app/preview/raster_image.h"
+#include "app/preview_pane.h"
+#include "core/codecs/image_io.h"
+#include "core/imagelist/image_list.h"
+#include "core/preview/pane_commands.h"
+#include "core/settings/settings.h"
+
+namespace mirovane::app {
+
+// A preview's result as the window shows it: the rasters already turned into
+// Qt images on the worker's thread.
+struct PreviewController::Shown {
+    PreviewResult result;
+    QImage before, after, processed;
+};
+
+PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
+                                     PreviewPane* after, FullScreenPreview* fullScreen, QWidget* window)
+    : QObject(window),
+      settings_(settings),
+      list_(list),
+      before_(before),
+      after_(after),
+      fullScreen_(fullScreen),
+      window_(window),
+      beforeMenu_(new QMenu(before)),
+      afterMenu_(new QMenu(after)),
+      beforeFullScreen_(beforeMenu_->addAction("Full Screen Preview")),
+      setCrop_(beforeMenu_->addAction("Set Crop Dimension")),
+      afterFullScreen_(afterMenu_->addAction("Full Screen Preview")),
+      previewer_(std::make_unique<Previewer>(log)) {
+    connect(beforeFullScreen_, &QAction::triggered, this, &PreviewController::BeforeFullScreen);
+    connect(setCrop_, &QAction::triggered, this, &PreviewController::SetCropFromSelection);
+    connect(afterFullScreen_, &QAction::triggered, this, &PreviewController::AfterFullScreen);
+    connect(beforeMenu_, &QMenu::aboutToShow, this, &PreviewController::PrepareBeforeMenu);
+    connect(afterMenu_, &QMenu::aboutToShow, this, &PreviewController::PrepareAfterMenu);
+
+    before_->Picture()->SetSelectable(true);
+    for (PreviewPane* pane : {before_, after_}) {
+        QMenu* menu = pane == before_ ? beforeMenu_ : afterMenu_;
+        ImagePane* picture = pane->Picture();
+        picture->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(picture, &QWidget::customContextMenuRequested, menu,
+                [menu, picture](const QPoint& at) { menu->popup(picture->mapToGlobal(at)); });
+    }
+}
+
+PreviewController::~PreviewController() = default;
+
+void PreviewController::AttachGrid(QTableView* grid) {
+    grid_ = grid;
+    connect(grid, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { CellClicked(index.row(), index.column()); });
+    grid->installEventFilter(this);
+}
+
+bool PreviewController::Busy() const {
+    return previews_.Busy() || fullScreenLoads_.Busy();
+}
+
+bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    return QObject::eventFilter(watched, event);
+}
+
+void PreviewController::CellClicked(int row, int column) {
+    if (list_.Count() == 0) return;
+    crow_ = row;
+    PreviewRow(column);
+}
+
+void PreviewController::KeyReleased(int key) {
+    if (list_.Count() == 0) return;
+    if (key == Qt::Key_Up && crow_ > 0) {
+        --crow_;
+        PreviewRow(0);
+    } else if (key == Qt::Key_Down && crow_ < list_.Count() - 1) {
+        ++crow_;
+        PreviewRow(0);
+    }
+}
+
+void PreviewController::PreviewRow(int column) {
+    // Whatever is still on its way belongs to an older request.
+    const quint64 generation = ++generation_;
+    previews_.Cancel();
+    before_->ClearImage();
+    after_->ClearImage();
+    before_->setTitle("Before ");
+    after_->setTitle("After ");
+    if (grid_ && crow_ < list_.Count()) grid_->selectRow(crow_);
+    if (!IsPreviewColumn(column) || crow_ < 0 || crow_ >= list_.Count()) return;
+
+    // The stages read a copy, so that the window may go on editing the store.
+    auto snapshot = std::make_shared<Settings>(settings_);
+    const int paneWidth = after_->Picture()->width();
+    const int row = crow_;
+    previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
+        auto shown = std::make_shared<Shown>();
+        shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
+        if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
+        shown->before = ToQImage(shown->result.before);
+        shown->after = ToQImage(shown->result.after);
+        shown->processed = ToQImage(shown->result.processed);
+        shown->result.before = Raster();
+        shown->result.after = Raster();
+        shown->result.processed = Raster();
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown, generation] {
+                if (generation == generation_) Show(*shown);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewController::Show(const Shown& shown) {
+    const PreviewResult& r = shown.result;
+    if (r.outcome == PreviewOutcome::Nothing || r.outcome == PreviewOutcome::Cleared) {
+        emit PreviewShown();
+        return;
+    }
+    pfilename_ = QString::fromStdString(r.pfilename);
+    if (r.outcome != PreviewOutcome::LoadFailed) {
+        before_->setTitle(QString::fromStdString(r.beforeCaption));
+        before_->SetImage(shown.before);
+    }
+    // Unticked while the preview ran: the after pane stays empty.
+    const bool changePreview = settings_.SettingChecked("enablechangepreview");
+    if (r.outcome == PreviewOutcome::Processed && changePreview) {
+        fullScreen_->SetImage(shown.processed);
+        afilename_ = QString::fromStdString(r.afilename);
+        after_->setTitle(QString::fromStdString(r.afterCaption));
+        after_->SetImage(shown.after);
+    }
+    emit PreviewShown();
+    if (r.outcome == PreviewOutcome::StageFailed)
+        QMessageBox::critical(window_, QString(), QString::fromStdString(r.error));
+}
+
+void PreviewController::PreviewSelectedFile() {
+    const quint64 generation = ++generation_;
+    previews_.Post([this, generation](std::stop_token) {
+        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
+        if (!file->loaded) return;
+        auto image = std::make_shared<QImage>(ToQImage(file->image));
+        QMetaObject::invokeMethod(
+            this,
+            [this, file, image, generation] {
+                if (generation != generation_) return;
+                before_->setTitle(QString::fromStdString(file->caption));
+                before_->SetImage(*image);
+                emit PreviewShown();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewController::ChangePreviewUnticked() {
+    after_->ClearImage();
+    after_->setTitle("After ");
+}
+
+void PreviewController::ShowRunCaption(PreviewPanel panel, const QString& caption) {
+    (panel == PreviewPanel::Before ? before_ : after_)->setTitle(caption);
+}
+
+void PreviewController::ShowRunImage(PreviewPanel panel, const QImage& image) {
+    (panel == PreviewPanel::Before ? before_ : after_)->SetImage(image);
+}
+
+void PreviewController::ShowRunFullScreenImage(const QImage& image) {
+    fullScreen_->SetImage(image);
+}
+
+void PreviewController::PrepareBeforeMenu() {
+    beforeFullScreen_->setEnabled(BeforeFullScreenEnabled(pfilename_.toStdString(), before_->Picture()->IsEmpty()));
+    setCrop_->setEnabled(before_->Picture()->HasSelection());
+}
+
+void PreviewController::PrepareAfterMenu() {
+    afterFullScreen_->setEnabled(
+        AfterFullScreenEnabled(afilename_.toStdString(), after_->Picture()->IsEmpty(), afterFullScreen_->isEnabled()));
+}
+
+void PreviewController::BeforeFullScreen() {
+    const std::string path = pfilename_.toStdString();
+    const quint64 generation = ++loadGeneration_;
+    fullScreenLoads_.Post([this, path, generation](std::stop_token stop) {
+        WorkImage image;
+        try {
+            LoadImage(path, image);
+        } catch (const std::exception&) {
+            return;  // no message: the window just does not open
+        }
+        if (image.Empty() || stop.stop_requested()) return;
+        auto shown = std::make_shared<QImage>(ToQImage(image.raster()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown, path, generation] {
+                if (generation != loadGeneration_) return;
+                fullScreen_->SetImage(*shown);
+                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+                emit FullScreenShown();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewController::SetCropFromSelection() {
+    const auto selection = before_->Picture()->Selection();
+    if (selection) SetCropDimension(settings_, *selection);
+}
+
+void PreviewController::AfterFullScreen() {
+    // A before load still on its way must not replace what this shows.
+    ++loadGeneration_;
+    fullScreenLoads_.Cancel();
+    fullScreen_->ShowWith(QString::fromStdString(AfterFullScreenCaption(afilename_.toStdString())));
+    emit FullScreenShown();
+}
+
+}  // namespace mirovane::app

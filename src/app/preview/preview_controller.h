@@ -1,0 +1,122 @@
+#pragma once
+// PreviewController: the before/after preview in the window. It turns grid
+// clicks and arrow keys into previews of the current row (`crow`), runs them
+// off the window's thread on a WorkImage of their own, shows the newest
+// result in the panes and the full-screen view, and serves the panes' pop-up
+// menus ("Full Screen Preview", "Set Crop Dimension"). A newer request
+// supersedes a preview still running: its result is dropped, never shown.
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "app/preview/latest_job_runner.h"
+#include "core/batch/run_driver.h"
+#include "core/preview/preview.h"
+
+class QTableView;
+class QAction;
+class QMenu;
+
+namespace mirovane {
+class ImageList;
+class Settings;
+class StatusLog;
+}  // namespace mirovane
+
+namespace mirovane::app {
+
+class FullScreenPreview;
+class PreviewPane;
+
+class PreviewController : public QObject {
+    Q_OBJECT
+public:
+    PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before, PreviewPane* after,
+                      FullScreenPreview* fullScreen, QWidget* window);
+    ~PreviewController() override;
+
+    // Clicks and released Up/Down keys of this grid preview rows.
+    void AttachGrid(QTableView* grid);
+
+    int crow() const { return crow_; }
+    const QString& pfilename() const { return pfilename_; }
+    const QString& afilename() const { return afilename_; }
+    // A run shares both names with the preview.
+    void SetPfilename(const QString& path) { pfilename_ = path; }
+    void SetAfilename(const QString& path) { afilename_ = path; }
+
+    QMenu* BeforeMenu() const { return beforeMenu_; }
+    QMenu* AfterMenu() const { return afterMenu_; }
+    QAction* BeforeFullScreenAction() const { return beforeFullScreen_; }
+    QAction* SetCropAction() const { return setCrop_; }
+    QAction* AfterFullScreenAction() const { return afterFullScreen_; }
+
+    // True while a preview or a full-screen load is on its way.
+    bool Busy() const;
+
+public slots:
+    // A click on the cell (row, column) of the grid.
+    void CellClicked(int row, int column);
+    // A key released in the grid; only Up and Down do something.
+    void KeyReleased(int key);
+    // The grid menu's "Preview".
+    void PreviewSelectedFile();
+    // "Enable Change Preview" became unticked.
+    void ChangePreviewUnticked();
+
+    // A run's display updates.
+    void ShowRunCaption(mirovane::PreviewPanel panel, const QString& caption);
+    void ShowRunImage(mirovane::PreviewPanel panel, const QImage& image);
+    void ShowRunFullScreenImage(const QImage& image);
+
+    // The pane menus' commands.
+    void BeforeFullScreen();
+    void SetCropFromSelection();
+    void AfterFullScreen();
+
+signals:
+    // A preview's result (or the full-screen load) has been shown; for tests
+    // and the benchmark.
+    void PreviewShown();
+    void FullScreenShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Shown;
+    void PreviewRow(int column);
+    void Show(const Shown& shown);
+    void PrepareBeforeMenu();
+    void PrepareAfterMenu();
+
+    Settings& settings_;
+    ImageList& list_;
+    PreviewPane* before_;
+    PreviewPane* after_;
+    FullScreenPreview* fullScreen_;
+    QPointer<QWidget> window_;
+    QPointer<QTableView> grid_;
+
+    int crow_ = -1;
+    QString pfilename_, afilename_;
+    quint64 generation_ = 0;      // of the newest preview request
+    quint64 loadGeneration_ = 0;  // of the newest full-screen load
+
+    QMenu* beforeMenu_;
+    QMenu* afterMenu_;
+    QAction* beforeFullScreen_;
+    QAction* setCrop_;
+    QAction* afterFullScreen_;
+
+    // Used only on the preview worker's thread.
+    std::unique_ptr<Previewer> previewer_;
+    // Last, so that their threads end before anything they use goes.
+    LatestJobRunner previews_;
+    LatestJobRunner fullScreenLoads_;
+};
+
+}  // namespace mirovane::app

@@ -1,0 +1,8 @@
+# The contact sheet: its gallery, the page composition and the PDF writer
+# that puts the pages into a file.
+mirovane_library(mv_contactsheet
+  batch/contact_sheet.cpp
+  batch/contact_sheet_pdf.cpp
+  batch/load_source.cpp)
+target_link_libraries(mv_contactsheet PUBLIC mv_batch mv_imagelist mv_settings mv_codecs mv_geometry mv_filters mv_text
+                      mv_raster mv_common)
