@@ -66,6 +66,56 @@ Exiv2::ExifData SalvagedJpegExif(const std::string& path, const Exiv2::ExifData&
     }
 }
 
+std::optional<ExifRational> RationalTag(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 1) return std::nullopt;
+    if (it->typeId() != Exiv2::unsignedRational && it->typeId() != Exiv2::signedRational) return std::nullopt;
+    const Exiv2::Rational r = it->toRational(0);
+    return ExifRational{r.first, r.second};
+}
+
+// Degrees, minutes and seconds with their hemisphere as signed degrees;
+// nothing when a part is unreadable or the angle is beyond `limit`.
+std::optional<double> GpsDegrees(const Exiv2::ExifData& exif, const char* key, const char* refKey, char negative,
+                                 double limit) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 1 || it->count() > 3) return std::nullopt;
+    if (it->typeId() != Exiv2::unsignedRational && it->typeId() != Exiv2::signedRational) return std::nullopt;
+    double degrees = 0, unit = 1;
+    for (long i = 0; i < it->count(); ++i, unit *= 60) {
+        const Exiv2::Rational r = it->toRational(i);
+        if (r.second <= 0 || r.first < 0) return std::nullopt;
+        degrees += static_cast<double>(r.first) / r.second / unit;
+    }
+    if (degrees > limit) return std::nullopt;
+    const auto ref = exif.findKey(Exiv2::ExifKey(refKey));
+    if (ref != exif.end() && ref->toString().starts_with(negative)) degrees = -degrees;
+    return degrees;
+}
+
+std::string RawBytes(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->size() <= 0) return {};
+    std::string bytes(static_cast<size_t>(it->size()), '\0');
+    it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+    return bytes;
+}
+
+ExifCaptionTags ReadCaptionTags(const Exiv2::ExifData& exif) {
+    ExifCaptionTags tags;
+    tags.fNumber = RationalTag(exif, "Exif.Photo.FNumber");
+    tags.focalLength = RationalTag(exif, "Exif.Photo.FocalLength");
+    tags.exposureTime = RationalTag(exif, "Exif.Photo.ExposureTime");
+    const auto program = exif.findKey(Exiv2::ExifKey("Exif.Photo.ExposureProgram"));
+    if (program != exif.end() && program->count() == 1 && program->typeId() == Exiv2::unsignedShort)
+        tags.exposureProgram = static_cast<int>(program->toLong());
+    tags.latitude = GpsDegrees(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
+    tags.longitude = GpsDegrees(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180);
+    tags.userComment = RawBytes(exif, "Exif.Photo.UserComment");
+    tags.xpComment = RawBytes(exif, "Exif.Image.XPComment");
+    return tags;
+}
+
 void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
     if (exif.empty()) return;
     info.present = true;
@@ -79,6 +129,7 @@ void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
     }
     const auto taken = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
     if (taken != exif.end()) info.dateTimeOriginal = taken->toString();
+    info.captionTags = ReadCaptionTags(exif);
     Exiv2::ExifThumbC thumb(exif);
     const Exiv2::DataBuf data = thumb.copy();
     if (data.size_ > 0 && std::string(thumb.mimeType()) == "image/jpeg")
@@ -114,6 +165,7 @@ void ReadMetadata(const std::string& path, IOParams& params) {
         ReadIptc(image->iptcData(), iptc);
         params.exif = std::move(exif);
         params.iptc = std::move(iptc);
+        if (image->imageType() == Exiv2::ImageType::jpeg) params.comment = image->comment();
     } catch (const std::exception&) {
         // Unreadable metadata is dropped; the image itself stays usable.
     }

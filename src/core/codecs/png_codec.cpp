@@ -58,6 +58,14 @@ void HeaderParams(png_structp png, png_infop info, IOParams& params) {
         params.dpiY = DpiFromPixelsPerMetre(yres);
     }
     params.pngInterlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    png_textp text = nullptr;
+    int texts = 0;
+    png_get_text(png, info, &text, &texts);
+    for (int i = 0; i < texts; ++i)
+        if (text[i].key && std::strcmp(text[i].key, "Comment") == 0 && text[i].text) {
+            params.comment.assign(text[i].text, text[i].text_length ? text[i].text_length : text[i].itxt_length);
+            break;
+        }
     png_color_16p bkgd = nullptr;
     if (png_get_bKGD(png, info, &bkgd) && bkgd) {
         const int depth = png_get_bit_depth(png, info);

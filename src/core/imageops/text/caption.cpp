@@ -6,6 +6,7 @@
 #include "core/imagelist/image_list.h"
 #include "core/imageops/geometry/orientation.h"
 #include "core/imageops/layers/layers.h"
+#include "core/imageops/text/caption_exif.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_placement.h"
 #include "core/imageops/text/caption_text.h"
@@ -84,6 +85,7 @@ void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings
     CaptionTokenContext tokens{entry.Col_NewFilename, entry.Col_Filename, row,   &settings,
                                ShortDatePattern(),    ShortTimePattern(), dateOf};
     t = ExpandCaptionTokens(t, tokens);
+    t = ExpandExifCaptionTokens(t, image.params.exif.captionTags, image.params.comment);
 
     // Every setting is read and checked before the image is touched.
     const FontSpec font{settings.SettingText("fontname"), settings.SettingInteger("fontsize"),

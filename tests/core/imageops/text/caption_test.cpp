@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <exiv2/exiv2.hpp>
 #include <filesystem>
 
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/effects_fixtures.h"
@@ -328,6 +330,28 @@ TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {
     image_.params.exif.dateTimeOriginal = "2019:07:04 13:05:09 ";
     fs::remove(tmp_.Path("holiday.jpg"));
     EXPECT_THROW(render("[datetime]"), FileError);
+}
+
+TEST_F(CaptionTest, ExifTokensDrawTheValuesTheyStandFor) {
+    const std::string photo = tmp_.Path("photo.jpg");
+    image_.raster() = Solid(300, 60, {200, 210, 220});
+    SaveImage(photo, image_, FileFormat::JPEG);
+    {
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(photo);
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        file->setExifData(exif);
+        file->writeMetadata();
+    }
+    const auto render = [&](const std::string& caption) {
+        LoadImage(photo, image_);
+        settings_.SetSettingText("textcaption", caption);
+        Caption("Bottom Left");
+        return image_.raster();
+    };
+    EXPECT_TRUE(SamePixels(render("[FNumber] [ExposureTime]"), render("f/2.8 1/250 s")));
 }
 
 TEST_F(CaptionTest, VerticalModesRunAlongTheirEdgeInTheirDirection) {
