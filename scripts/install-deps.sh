@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libtiff-tools
+  # the fuzz harnesses (libFuzzer with ASan/UBSan)
+  clang-14 libclang-rt-14-dev
   # codecs, metadata and colour management
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libexiv2-dev liblcms2-dev

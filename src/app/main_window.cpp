@@ -19,9 +19,11 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/about_box.h"
 #include "app/app_texts.h"
+#include "app/contact_sheet_printer.h"
 #include "app/dialogs.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/preview_controller.h"
@@ -30,6 +32,8 @@
 #include "app/property_sheet.h"
 #include "app/saving_options.h"
 #include "app/status_box.h"
+#include "app/update_window.h"
+#include "app/zip_command.h"
 #include "core/settings/persistence.h"
 
 namespace mirovane::app {
@@ -60,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     CreateActions();
     CreateMenus();
     CreateLayout();
+    CreateCommands();
     ReadSettings();
     ShowCount();
     UpdateCommandStates();
@@ -82,6 +87,17 @@ void MainWindow::CreateActions() {
     connect(actions_.helpFile, &QAction::triggered, this, &MainWindow::OpenHelpFile);
     connect(actions_.checkForUpdates, &QAction::triggered, this, &MainWindow::CheckForUpdates);
     connect(actions_.about, &QAction::triggered, this, &MainWindow::ShowAbout);
+}
+
+void MainWindow::CreateCommands() {
+    zip_ = new ZipCommand(list_, this);
+    connect(zip_, &ZipCommand::Progress, this, &MainWindow::ShowProgress);
+    connect(zip_, &ZipCommand::BusyChanged, this, &MainWindow::UpdateCommandStates);
+    sheetPrinter_ = new ContactSheetPrinter(settings_, list_, Log(), this);
+    connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
+    connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
+    updateWindow_ = new UpdateWindow(this);
+    updateChecker_ = new UpdateChecker(*updateWindow_, this);
 }
 
 void MainWindow::CreateMenus() {
@@ -236,8 +252,18 @@ void MainWindow::UpdateCommandStates() {
     // loading buttons during a run (their menu entries stay available).
     for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
         const bool loading = it.key() == actions_.loadFiles || it.key() == actions_.loadFolders;
-        it.value()->setEnabled(!adding_ && it.key()->isEnabled() && !(loading && running));
+        it.value()->setEnabled(!adding_ && !Busy() && it.key()->isEnabled() && !(loading && running));
     }
+}
+
+bool MainWindow::Busy() const {
+    return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
+}
+
+
+void MainWindow::ShowProgress(int position, int maximum) {
+    progressbar_->setRange(0, std::max(1, maximum));
+    progressbar_->setValue(position);
 }
 
 void MainWindow::ShowCount() {
@@ -315,10 +341,18 @@ void MainWindow::OpenHelpFile() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
 }
 
-void MainWindow::ZipOriginals() {}
+void MainWindow::ZipOriginals() {
+    if (isprocessing()) return;
+    zip_->Run();
+}
 
-void MainWindow::PrintContactSheet() {}
+void MainWindow::PrintContactSheet() {
+    if (isprocessing()) return;
+    sheetPrinter_->PrintOnDemand();
+}
 
-void MainWindow::CheckForUpdates() {}
+void MainWindow::CheckForUpdates() {
+    updateChecker_->Check();
+}
 
 }  // namespace mirovane::app

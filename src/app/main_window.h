@@ -22,12 +22,16 @@ class QTableView;
 
 namespace mirovane::app {
 
+class ContactSheetPrinter;
 class FullScreenPreview;
 class PreviewController;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
 class StatusBox;
+class UpdateChecker;
+class UpdateWindow;
+class ZipCommand;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -51,6 +55,9 @@ public:
     StatusBox* Status() const { return status_; }
     QLabel* CountLabel() const { return countlist_; }
     QProgressBar* ProgressBar() const { return progressbar_; }
+    ZipCommand* Zip() const { return zip_; }
+    ContactSheetPrinter* SheetPrinter() const { return sheetPrinter_; }
+    UpdateWindow* Updates() const { return updateWindow_; }
     QPushButton* Button(QAction* action) const { return buttons_.value(action); }
 
     // Window state read across the program.
@@ -80,12 +87,16 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    void CreateCommands();
     void CreateLayout();
     void ReadSettings();
     void SaveSettings();
     // The one place that decides which command is enabled.
     void UpdateCommandStates();
     void ShowCount();
+    // Zipping or collecting a contact sheet, off this thread.
+    bool Busy() const;
+    void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
 
     Settings settings_;
@@ -109,6 +120,10 @@ private:
     QLabel* notice_ = nullptr;
     QLabel* countlist_ = nullptr;
     QProgressBar* progressbar_ = nullptr;
+    ZipCommand* zip_ = nullptr;
+    ContactSheetPrinter* sheetPrinter_ = nullptr;
+    UpdateWindow* updateWindow_ = nullptr;
+    UpdateChecker* updateChecker_ = nullptr;
 
     bool adding_ = false;
     bool settingsSaved_ = false;

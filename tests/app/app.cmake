@@ -15,4 +15,5 @@ if(TARGET mirovane_app)
   endfunction()
 
   mirovane_qtest(test_app_shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp)
+  mirovane_qtest(test_app_commands SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands_test.cpp)
 endif()

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
+#include "support/shell.h"
 
 extern char** environ;
 
@@ -239,14 +239,9 @@ TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     EXPECT_LT(written, kImages);
 }
 
-// Output of a shell command (an archive or PDF tool).
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (::pclose(pipe) != 0) out += "\n[failed]";
-    return out;
+// Output of an archive or PDF tool.
+std::string ToolOutput(const std::string& command) {
+    return testing::Shell(command).output;
 }
 
 TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
@@ -254,9 +249,9 @@ TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
     Result r = tool.Run({"--zip-originals", archive, In()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive}));
-    const std::string listing = Shell("unzip -Z1 '" + archive + "'");
+    const std::string listing = ToolOutput("unzip -Z1 '" + archive + "'");
     EXPECT_EQ(listing, In().substr(1) + "/a.png\n" + In().substr(1) + "/sub/b.png\n");
-    EXPECT_EQ(Shell("unzip -tq '" + archive + "'").find("[failed]"), std::string::npos);
+    EXPECT_EQ(testing::Shell("unzip -tq '" + archive + "'").status, 0);
     EXPECT_FALSE(fs::exists(Out()));
 
     // With a save folder the run follows the backup.
@@ -265,7 +260,7 @@ TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive,
                                   "Loading a.png", "Loading c.png", "Completed Processing 2 images"}));
-    EXPECT_EQ(Shell("unzip -Z1 '" + archive + "' | wc -l"), "3\n");
+    EXPECT_EQ(ToolOutput("unzip -Z1 '" + archive + "' | wc -l"), "3\n");
 
     // No backup, no run.
     WriteBytes(tmp.Path("notes.zip"), "not an archive");
@@ -284,7 +279,7 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     const Strings lines = r.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Printing Contact Sheet");
-    const std::string info = Shell("pdfinfo '" + sheet + "'");
+    const std::string info = ToolOutput("pdfinfo '" + sheet + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 

@@ -35,7 +35,8 @@ std::string SizeCaption(const char* panel, const WorkImage& image) {
     return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
 }
 
-// The source is loaded by its extension first, then once more by its content.
+// The source is loaded by its extension first, then once more by its content
+// when that names another format: the same reader never runs twice on a file.
 bool LoadSource(const std::string& path, WorkImage& image) {
     try {
         LoadImage(path, image);
@@ -44,7 +45,8 @@ bool LoadSource(const std::string& path, WorkImage& image) {
     }
     try {
         const FileFormat detected = DetectFormat(path);
-        if (detected == FileFormat::Unknown) return false;
+        const FileFormat byName = FormatFromExtension(path);  // Unknown: the content was read already
+        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) return false;
         image.Clear();
         LoadImage(path, image, detected);
         return true;

@@ -81,7 +81,8 @@ Header ParseHeader(const std::string& path, const std::vector<uint8_t>& d) {
         h.dpiY = DpiFromPixelsPerMetre(ppmY);
     }
     h.topDown = height < 0;
-    CheckImageSize(path, h.width, height < 0 ? -height : height);
+    // Palette indices, or colour and a possible alpha plane.
+    CheckImageSize(path, h.width, height < 0 ? -height : height, h.bpp <= 8 ? 1 : 4);
     h.height = static_cast<int>(height < 0 ? -height : height);
     if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32)
         Fail(path, "unsupported BMP depth of " + std::to_string(h.bpp) + " bits");
@@ -178,14 +179,16 @@ void LoadBmp(const std::string& path, Location where, Raster& raster, IOParams& 
     params.dpiX = h.dpiX;
     params.dpiY = h.dpiY;
     const bool indexed = h.bpp <= 8;
+    const bool rle = h.compression == kRle4 || h.compression == kRle8;
+    const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
+    // Before the raster is made: a short file is refused, not allocated for.
+    if (!rle && h.dataOffset + stride * h.height > d.size()) Fail(path, "truncated BMP file");
     Raster out(h.width, h.height, indexed ? PixelFormat::ie8p : PixelFormat::ie24RGB, where);
     if (indexed) out.palette = h.palette;
 
-    if (h.compression == kRle4 || h.compression == kRle8) {
+    if (rle) {
         DecodeRle(path, h, d, out);
     } else {
-        const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
-        if (h.dataOffset + stride * h.height > d.size()) Fail(path, "truncated BMP file");
         const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
         const bool alpha = h.bpp == 32 && h.masks[3] != 0;
         if (alpha) out.CreateAlpha();

@@ -36,9 +36,19 @@ const Codec& Jp2Codec();
 // ImageError "<path>: <what>".
 [[noreturn]] void Fail(const std::string& path, const std::string& what);
 
-// Refuses sizes that are not positive or above MaxImagePixels(), before any
-// pixel memory is taken.
-void CheckImageSize(const std::string& path, int64_t width, int64_t height);
+// Refuses, before any pixel memory is taken, a size that is not positive,
+// above MaxImagePixels(), or whose decode needs more than MemoryBudget() at
+// `bytesPerPixel` (everything the decoder holds at once, per pixel).
+void CheckImageSize(const std::string& path, int64_t width, int64_t height, double bytesPerPixel);
+
+// Refuses a file whose `dataBytes` of compressed data cannot expand to the
+// `decodedBytes` its header declares when one byte yields at most
+// `maxExpansion` bytes: a few bytes claiming a huge picture.
+void CheckDataSize(const std::string& path, uint64_t dataBytes, uint64_t decodedBytes, uint64_t maxExpansion);
+
+// The file's size in bytes (UINT64_MAX when it cannot be told: no bound).
+uint64_t FileSize(FILE* f);
+uint64_t FileSize(const std::string& path);
 
 // Owns a FILE*, closed on scope exit.
 class File {

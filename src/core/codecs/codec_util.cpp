@@ -1,7 +1,8 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/image_io.h"
@@ -14,13 +15,27 @@ void Fail(const std::string& path, const std::string& what) {
     throw ImageError(path + ": " + what);
 }
 
-void CheckImageSize(const std::string& path, int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0)
-        Fail(path, "invalid image size " + std::to_string(width) + " x " + std::to_string(height));
-    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxImagePixels())
-        Fail(path, "image of " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels is larger than the limit of " + std::to_string(MaxImagePixels()) + " pixels");
+void CheckImageSize(const std::string& path, int64_t width, int64_t height, double bytesPerPixel) {
+    const std::string problem = CanvasSizeProblem(width, height, bytesPerPixel);
+    if (!problem.empty()) Fail(path, problem);
+}
+
+void CheckDataSize(const std::string& path, uint64_t dataBytes, uint64_t decodedBytes, uint64_t maxExpansion) {
+    if (dataBytes < decodedBytes / maxExpansion)
+        Fail(path, "the file of " + std::to_string(dataBytes) + " bytes is too small for the " +
+                       std::to_string(decodedBytes) + " bytes of picture it declares");
+}
+
+uint64_t FileSize(FILE* f) {
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return UINT64_MAX;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return UINT64_MAX;
+    return static_cast<uint64_t>(st.st_size);
 }
 
 File::File(const std::string& path, const char* mode) : f_(std::fopen(path.c_str(), mode)) {

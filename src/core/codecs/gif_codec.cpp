@@ -57,12 +57,15 @@ void LoadGif(const std::string& path, Location where, Raster& raster, IOParams&)
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif) == GIF_ERROR) fail("damaged GIF file");
             const GifImageDesc& d = gif->Image;
-            CheckImageSize(path, d.Width, d.Height);
+            CheckImageSize(path, d.Width, d.Height, 0);
+            // GIF's LZW gives at most 4096 pixels for one 12-bit code.
+            CheckDataSize(path, FileSize(path), static_cast<uint64_t>(d.Width) * d.Height, 2731);
             // The canvas is the logical screen, grown to hold the frame when a
-            // writer got the screen size wrong.
+            // writer got the screen size wrong. Indices, and alpha when a
+            // colour is transparent.
             const int64_t cw = std::max<int64_t>(gif->SWidth, int64_t{d.Left} + d.Width);
             const int64_t ch = std::max<int64_t>(gif->SHeight, int64_t{d.Top} + d.Height);
-            CheckImageSize(path, cw, ch);
+            CheckImageSize(path, cw, ch, transparent >= 0 ? 2 : 1);
             const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
             if (!map || map->ColorCount <= 0) Fail(path, "GIF frame without a colour table");
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +17,6 @@
 namespace mirovane {
 
 namespace {
-
-std::atomic<uint64_t> gMaxImagePixels{250'000'000};
 
 const codecs::Codec& CodecOf(FileFormat format) {
     switch (format) {
@@ -124,13 +121,6 @@ std::string ExtensionOf(FileFormat format) {
             break;
     }
     return "";
-}
-
-void SetMaxImagePixels(uint64_t pixels) {
-    gMaxImagePixels = pixels;
-}
-uint64_t MaxImagePixels() {
-    return gMaxImagePixels;
 }
 
 void LoadImage(const std::string& path, WorkImage& image) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/imageops/raster/limits.h"  // the pixel limit and memory budget readers obey
 #include "core/imageops/raster/workimage.h"
 
 namespace mirovane {
@@ -19,11 +20,6 @@ FileFormat FormatFromExtension(std::string_view path);
 FileFormat DetectFormat(const std::string& path);
 // The usual extension of a format, with its dot (".jpg", ".png", ".tif", ...).
 std::string ExtensionOf(FileFormat format);
-
-// Largest width x height a reader accepts before allocating (default
-// 250 000 000 pixels); larger headers are refused with ImageError.
-void SetMaxImagePixels(uint64_t pixels);
-uint64_t MaxImagePixels();
 
 // Loads the file into `image` (layer 0's raster and `params`) with the codec
 // chosen by extension, or by `format` when given. Pixels are stored where

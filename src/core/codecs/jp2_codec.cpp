@@ -107,13 +107,27 @@ uint8_t Clamp8(double v) {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
+// OpenJPEG holds every component as 32-bit samples, once in the image and
+// once more in the tile being decoded; then comes our raster with alpha.
+double DecodeBytesPerPixel(const opj_image_t* image) {
+    double perPixel = 4;
+    for (uint32_t i = 0; i < image->numcomps; ++i) {
+        const opj_image_comp_t& c = image->comps[i];
+        perPixel += 2.0 * sizeof(OPJ_INT32) / (std::max<OPJ_UINT32>(c.dx, 1) * std::max<OPJ_UINT32>(c.dy, 1));
+    }
+    return perPixel;
+}
+
 void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
     Session s;
     OpenForReading(path, s);
     opj_image_t* image = s.image;
-    CheckImageSize(path, static_cast<int64_t>(image->x1) - image->x0, static_cast<int64_t>(image->y1) - image->y0);
-    const int w = static_cast<int>(image->x1 - image->x0), h = static_cast<int>(image->y1 - image->y0);
+    const int64_t width = static_cast<int64_t>(image->x1) - image->x0,
+                  height = static_cast<int64_t>(image->y1) - image->y0;
+    CheckImageSize(path, width, height, 0);
     if (image->numcomps == 0) Fail(path, "JPEG 2000 file without components");
+    CheckImageSize(path, width, height, DecodeBytesPerPixel(image));
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
     if (!opj_decode(s.codec, s.stream, image) || !opj_end_decompress(s.codec, s.stream))
         s.Fail(path, "damaged JPEG 2000 file");
     HeaderParams(image, params);

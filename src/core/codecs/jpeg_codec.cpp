@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo. libjpeg reports fatal errors through
-// error_exit, which here throws; warnings stay quiet, except a premature end
-// of data, which makes the file count as damaged.
+// error_exit, which here throws; warnings stay quiet, except those about
+// missing or corrupt scan data, which make the file count as damaged: a cut
+// file must not pass for a picture with a grey lower half.
 #include <csetjmp>
 #include <cstdio>
 // clang-format off
@@ -9,6 +10,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -34,11 +36,35 @@ struct JpegError {
     throw JpegError{text};
 }
 
+bool CorruptData(int code) {
+    switch (code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_MUST_RESYNC:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_NOT_SEQUENTIAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void EmitMessage(j_common_ptr cinfo, int level) {
     if (level < 0) {
-        if (cinfo->err->msg_code == JWRN_JPEG_EOF) ErrorExit(cinfo);
+        if (CorruptData(cinfo->err->msg_code)) ErrorExit(cinfo);
         cinfo->err->num_warnings++;
     }
+}
+
+// Real progressive files have about ten scans; each scan is a pass over the
+// whole coefficient buffer, so thousands of tiny scans cost minutes.
+constexpr int kMaxScans = 500;
+
+void LimitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        throw JpegError{"more than " + std::to_string(kMaxScans) + " scans"};
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -53,10 +79,16 @@ void InstallErrors(jpeg_error_mgr& err) {
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
+    jpeg_progress_mgr progress{};
     Decompressor() {
         cinfo.err = &err;
         InstallErrors(err);
         jpeg_create_decompress(&cinfo);
+        progress.progress_monitor = LimitScans;
+        cinfo.progress = &progress;
+        // libjpeg's own allocations stop at the budget too (it has no
+        // backing store, so a larger request fails).
+        cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(MemoryBudget(), LONG_MAX));
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
 };
@@ -130,13 +162,39 @@ void HeaderParams(const jpeg_decompress_struct& cinfo, IOParams& params) {
     if (!JfifDensity(cinfo, params)) ExifDensity(cinfo, params);
 }
 
-// Decodes from a source already attached to `d`. `scaleDenom` 1, 2, 4 or 8.
-Raster Decode(Decompressor& d, const std::string& path, Location where, IOParams* params, int maxW = 0, int maxH = 0) {
+// Before any pixel memory: every block of every component needs at least one
+// bit of Huffman-coded data, and the decode (output raster, plus the whole
+// coefficient buffer of a multi-scan file) must fit the memory budget.
+void CheckJpegBounds(const jpeg_decompress_struct& cinfo, const std::string& path, uint64_t dataBytes, int outBytes) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += static_cast<uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    if (!cinfo.arith_code) CheckDataSize(path, dataBytes, blocks, 8);
+    const double pixels = static_cast<double>(cinfo.image_width) * cinfo.image_height;
+    const double coefficients =
+        jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)) ? blocks * sizeof(JBLOCK) : 0.0;
+    const double output = static_cast<double>(cinfo.output_width) * cinfo.output_height * outBytes;
+    CheckImageSize(path, cinfo.image_width, cinfo.image_height, (output + coefficients) / pixels);
+}
+
+// A progressive file whose scans never gave a component its DC values
+// decodes as flat grey: its scan data is missing.
+void RequireScanData(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode || !cinfo.coef_bits) return;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (cinfo.coef_bits[c][0] < 0) throw JpegError{"scan data missing"};
+}
+
+// Decodes from a source already attached to `d`, holding `dataBytes` bytes.
+// With a box, libjpeg's DCT scaling (1/2, 1/4, 1/8) gives the smallest size
+// no smaller than it.
+Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Location where, IOParams* params,
+              int maxW = 0, int maxH = 0) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
     if (params) KeepExifSegments(cinfo);
     jpeg_read_header(&cinfo, TRUE);
-    CheckImageSize(path, cinfo.image_width, cinfo.image_height);
+    CheckImageSize(path, cinfo.image_width, cinfo.image_height, 0);
     if (params) HeaderParams(cinfo, *params);
 
     if (maxW > 0 && maxH > 0) {
@@ -153,6 +211,8 @@ Raster Decode(Decompressor& d, const std::string& path, Location where, IOParams
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&cinfo);
+    CheckJpegBounds(cinfo, path, dataBytes, grey ? 1 : 3);
 
     std::vector<uint8_t> icc;
     JOCTET* iccData = nullptr;
@@ -163,6 +223,7 @@ Raster Decode(Decompressor& d, const std::string& path, Location where, IOParams
     }
 
     jpeg_start_decompress(&cinfo);
+    RequireScanData(cinfo);
     Raster raster(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                   grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, where);
     if (cmyk) {
@@ -198,7 +259,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     Decompressor d;
     try {
         jpeg_stdio_src(&d.cinfo, f.get());
-        raster = Decode(d, path, where, &params);
+        raster = Decode(d, path, FileSize(f.get()), where, &params);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
     }
@@ -315,7 +376,7 @@ Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& wh
     Decompressor d;
     try {
         jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
-        return Decode(d, what, Location::ieMemory, nullptr);
+        return Decode(d, what, data.size(), Location::ieMemory, nullptr);
     } catch (const JpegError& e) {
         Fail(what, "damaged JPEG data (" + e.message + ")");
     }
@@ -326,7 +387,7 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
     Decompressor d;
     try {
         jpeg_stdio_src(&d.cinfo, f.get());
-        return Decode(d, path, Location::ieMemory, nullptr, maxWidth, maxHeight);
+        return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, maxWidth, maxHeight);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
     }

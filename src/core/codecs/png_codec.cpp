@@ -97,7 +97,10 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     png_uint_32 width = 0, height = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
-    CheckImageSize(path, width, height);
+    CheckImageSize(path, width, height, 0);
+    // Deflate turns one byte into at most 1032: a file far below its declared
+    // rows (one filter byte each) is refused before anything is allocated.
+    CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1), 1032);
     HeaderParams(png, info, params);
 
     const bool palette = type == PNG_COLOR_TYPE_PALETTE;
@@ -124,37 +127,50 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     else
         format = outDepth == 16 ? PixelFormat::ie48RGB : PixelFormat::ie24RGB;
     const bool alphaChannel = channels == 2 || channels == 4;
+    const bool interlaced = interlace != PNG_INTERLACE_NONE;
+    // The raster, its alpha plane and, for an interlaced file with alpha, the
+    // whole interleaved image libpng fills pass by pass.
+    CheckImageSize(path, width, height,
+                   static_cast<double>(RowBytesFor(format, 8)) / 8 + (alphaChannel || (palette && hasTrns) ? 1 : 0) +
+                       (alphaChannel && interlaced ? static_cast<double>(rowBytes) / width : 0));
 
     Raster out(static_cast<int>(width), static_cast<int>(height), format, where);
-    std::vector<png_bytep> rows(height);
-    std::vector<uint8_t> buffer;
-    if (alphaChannel) {
-        buffer.resize(rowBytes * height);
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + y * rowBytes;
-    } else {
-        if (rowBytes != out.RowBytes()) throw PngError{"unexpected row layout"};
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.Row(static_cast<int>(y));
-    }
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-
-    if (alphaChannel) {
-        out.CreateAlpha();
-        const int sample = outDepth == 16 ? 2 : 1;
-        const int colour = channels - 1;
-        for (png_uint_32 y = 0; y < height; ++y) {
-            const uint8_t* src = rows[y];
-            uint8_t* dst = out.Row(static_cast<int>(y));
-            uint8_t* a = out.AlphaRow(static_cast<int>(y));
-            for (png_uint_32 x = 0; x < width; ++x) {
-                const uint8_t* px = src + static_cast<size_t>(x) * channels * sample;
-                std::memcpy(dst + static_cast<size_t>(x) * colour * sample, px, static_cast<size_t>(colour) * sample);
-                // Little-endian 16-bit: the high byte comes second.
-                a[x] = sample == 2 ? px[colour * 2 + 1] : px[colour];
-            }
+    if (!alphaChannel && rowBytes != out.RowBytes()) throw PngError{"unexpected row layout"};
+    // Interleaved rows are split into pixels and alpha as they come; only an
+    // interlaced file needs them all at once.
+    PixelStore buffer(alphaChannel ? rowBytes * (interlaced ? height : 1) : 0, Location::ieMemory);
+    auto source = [&](png_uint_32 y) { return buffer.Data() + (interlaced ? y * rowBytes : 0); };
+    if (alphaChannel) out.CreateAlpha();
+    const int sample = outDepth == 16 ? 2 : 1;
+    const int colour = channels - 1;
+    auto splitAlpha = [&](png_uint_32 y) {
+        const uint8_t* src = source(y);
+        uint8_t* dst = out.Row(static_cast<int>(y));
+        uint8_t* a = out.AlphaRow(static_cast<int>(y));
+        for (png_uint_32 x = 0; x < width; ++x) {
+            const uint8_t* px = src + static_cast<size_t>(x) * channels * sample;
+            std::memcpy(dst + static_cast<size_t>(x) * colour * sample, px, static_cast<size_t>(colour) * sample);
+            // Little-endian 16-bit: the high byte comes second.
+            a[x] = sample == 2 ? px[colour * 2 + 1] : px[colour];
         }
-        out.UpdateAlphaOpaqueFlag();
+    };
+    if (!alphaChannel) {
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.Row(static_cast<int>(y));
+        png_read_image(png, rows.data());
+    } else if (interlaced) {
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = source(y);
+        png_read_image(png, rows.data());
+        for (png_uint_32 y = 0; y < height; ++y) splitAlpha(y);
+    } else {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, source(y), nullptr);
+            splitAlpha(y);
+        }
     }
+    png_read_end(png, nullptr);
+    if (alphaChannel) out.UpdateAlphaOpaqueFlag();
     if (palette) {
         png_colorp pal = nullptr;
         int n = 0;

@@ -125,15 +125,17 @@ void HeaderParams(TIFF* tif, IOParams& params) {
 Raster ReadThroughRgba(Tiff& t, int w, int h, Location where, bool hasAlpha) {
     char message[1024] = "";
     if (!TIFFRGBAImageOK(t.get(), message)) t.Fail(std::string("unsupported TIFF layout: ") + message);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    if (!TIFFReadRGBAImageOriented(t.get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixels.data(),
+    // Not zero-filled: libtiff writes every pixel or fails.
+    PixelStore store(static_cast<size_t>(w) * h * sizeof(uint32_t), Location::ieMemory);
+    auto* pixels = reinterpret_cast<uint32_t*>(store.Data());
+    if (!TIFFReadRGBAImageOriented(t.get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixels,
                                    ORIENTATION_TOPLEFT, 0))
         t.Fail("damaged TIFF file");
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (hasAlpha) out.CreateAlpha();
     for (int y = 0; y < h; ++y) {
         uint8_t* row = out.Row(y);
-        const uint32_t* src = pixels.data() + static_cast<size_t>(y) * w;
+        const uint32_t* src = pixels + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             row[3 * x] = static_cast<uint8_t>(TIFFGetB(src[x]));
             row[3 * x + 1] = static_cast<uint8_t>(TIFFGetG(src[x]));
@@ -148,13 +150,81 @@ Raster ReadThroughRgba(Tiff& t, int w, int h, Location where, bool hasAlpha) {
     return out;
 }
 
+// At most how many bytes one stored byte decodes to, by compression; 0 where
+// no useful bound exists (fax codes, JPEG).
+uint64_t MaxExpansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 64;  // two bytes repeat one up to 128 times
+        case COMPRESSION_LZW:
+            return 2731;  // a 12-bit code stands for up to 4096 bytes
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1032;
+        default:
+            return 0;
+    }
+}
+
+// The stored bytes the strips or tiles really cover in the file: strips
+// that all point at the same few bytes count those bytes once.
+uint64_t DistinctDataBytes(TIFF* tif, uint64_t fileSize) {
+    const uint32_t count = TIFFNumberOfStrips(tif);
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ranges.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t begin = std::min(TIFFGetStrileOffset(tif, i), fileSize);
+        const uint64_t length = TIFFGetStrileByteCount(tif, i);
+        ranges.emplace_back(begin, begin + std::min(length, fileSize - begin));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    uint64_t total = 0, reached = 0;
+    for (const auto& [begin, end] : ranges) {
+        const uint64_t from = std::max(begin, reached);
+        if (end > from) total += end - from;
+        reached = std::max(reached, end);
+    }
+    return total;
+}
+
+// Before any pixel memory: the decode must fit the budget (the raster, its
+// alpha, and on the RGBA road libtiff's whole-image and strip buffers), and
+// the stored data must be able to expand to the picture the header declares.
+void CheckTiffBounds(Tiff& t, const std::string& path, PixelFormat format, bool alpha) {
+    TIFF* tif = t.get();
+    uint32_t width = 0, height = 0;
+    uint16_t bps = 1, spp = 1, compression = COMPRESSION_NONE;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const double pixels = static_cast<double>(width) * height;
+    double perPixel = 0;
+    if (format == PixelFormat::ieNull) {
+        const uint64_t chunk = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+        perPixel = sizeof(uint32_t) + 3 + 1 + static_cast<double>(chunk) * spp / pixels;
+    } else {
+        perPixel = static_cast<double>(RowBytesFor(format, 8)) / 8 + (alpha ? 1 : 0);
+    }
+    CheckImageSize(path, width, height, perPixel);
+
+    const uint64_t expansion = MaxExpansion(compression);
+    if (expansion == 0) return;
+    const uint64_t fileSize = FileSize(path);
+    const uint64_t decoded = static_cast<uint64_t>(height) * ((static_cast<uint64_t>(width) * spp * bps + 7) / 8);
+    CheckDataSize(path, DistinctDataBytes(tif, fileSize), decoded, expansion);
+}
+
 void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams& params) {
     Tiff t(path, "r");
     TIFF* tif = t.get();
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    CheckImageSize(path, width, height);
+    CheckImageSize(path, width, height, 0);
     HeaderParams(tif, params);
     const int w = static_cast<int>(width), h = static_cast<int>(height);
 
@@ -183,6 +253,8 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
         format = bps == 8 ? PixelFormat::ie24RGB : PixelFormat::ie48RGB;
     else if (plain && photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
         format = PixelFormat::ie8p;
+
+    CheckTiffBounds(t, path, format, alpha);
 
     uint32_t iccLength = 0;
     void* iccData = nullptr;

@@ -1,5 +1,8 @@
 #include "core/naming/naming.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/imagelist/image_list.h"
@@ -60,7 +63,10 @@ std::string RunTargetName(const std::string& newFilename, const std::string& fil
 }
 
 std::string FormatSequenceNumber(int value, const Settings& settings) {
-    const int digits = settings.SettingInteger("NumberOfDigits");
+    // No file name holds more than NAME_MAX bytes: padding beyond that only
+    // costs memory (two billion digits ended the process), and the name fails
+    // as too long when it is written either way.
+    const int digits = std::min(settings.SettingInteger("NumberOfDigits"), NAME_MAX + 1);
     std::string text = std::to_string(value);
     if (digits > 0 && static_cast<int>(text.size()) < digits)
         text.insert(0, static_cast<size_t>(digits) - text.size(), '0');

@@ -1,6 +1,7 @@
 #include "core/settings/settings.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <stdexcept>
 
@@ -33,6 +34,35 @@ Value DefaultValue(const SettingDef& def) {
     else
         v.text = def.defaultValue;
     return v;
+}
+
+// The lowest and highest entry of a choice list made only of integers.
+bool NumericRange(const std::vector<std::string>& choices, int& low, int& high) {
+    if (choices.empty()) return false;
+    low = INT_MAX, high = INT_MIN;
+    for (const std::string& choice : choices) {
+        int v = 0;
+        if (!TryStrToInt(choice, v)) return false;
+        low = std::min(low, v), high = std::max(high, v);
+    }
+    return true;
+}
+
+// A restored value keeps its text, except an integer outside the range its
+// edit control offers (a number's spin range, a list of numbers' ends): that
+// one is brought to the nearest end, so a profile cannot ask a stage for a
+// shadow of 5000 pixels the controls would never give.
+std::string BoundedStoredText(const SettingDef& def, std::string_view stored) {
+    int value = 0, low = 0, high = 0;
+    if (!TryStrToInt(stored, value)) return std::string(stored);
+    if (def.kind == SettingKind::Number) {
+        low = def.minimum, high = def.maximum;
+    } else if (def.kind != SettingKind::Choice || def.typingAllowed || !NumericRange(def.choices, low, high)) {
+        return std::string(stored);
+    }
+    if (value < low) return std::to_string(low);
+    if (value > high) return std::to_string(high);
+    return std::string(stored);
 }
 
 int ParseInteger(const SettingDef& def, std::string_view text) {
@@ -241,7 +271,7 @@ void Settings::ApplyStoredText(std::string_view name, std::string_view stored) {
     else if (def.kind == SettingKind::TrackBar)
         v = impl_->TrackBarValue(def, stored);
     else
-        v.text = std::string(stored);  // kept as it is, listed choice or not
+        v.text = BoundedStoredText(def, stored);  // listed choice or not
     Notes notes;
     {
         std::lock_guard lock(impl_->mutex);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
+#include "support/shell.h"
 
 namespace mirovane {
 namespace {
@@ -198,21 +198,12 @@ TEST(ContactSheetGallery, OnDemandSheetTakesTheSourcesAndLeavesOutWhatCannotBeLo
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {2, 2}}));
 }
 
-std::string PdfInfo(const std::string& path) {
-    std::string out;
-    FILE* pipe = ::popen(("pdfinfo '" + path + "' 2>&1").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
 TEST(ContactSheetPdf, OnePagePerThirtyImagesAtThePaperSize) {
     TempFolder tmp;
     ContactSheetLayout layout;
     layout.filename = true;
     EXPECT_EQ(WriteContactSheetPdf(Entries(31), layout, tmp.Path("sheet.pdf"), kPaperA4, 50), 2);
-    const std::string info = PdfInfo(tmp.Path("sheet.pdf"));
+    const std::string info = testing::Shell("pdfinfo '" + tmp.Path("sheet.pdf") + "'").output;
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 

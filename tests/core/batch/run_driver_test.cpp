@@ -272,6 +272,20 @@ TEST_F(RunFixture, ErrorsOutsideTheGuardedStepsEndTheRun) {
     }
 }
 
+// Two billion digits of padding: the name is too long for any file system, so
+// each row fails to save; the run goes on and the process lives.
+TEST_F(RunFixture, ANameTooLongForTheFileSystemFailsItsRow) {
+    AddImage("a.png");
+    AddImage("b.png");
+    settings.SetSettingChecked("filenamechangeruse", true);
+    settings.SetSettingText("NumberOfDigits", "2000000000");
+    runner.StartBatch();
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[1].rfind("Error Saving ", 0), 0u) << written[1].substr(0, 40);
+    EXPECT_EQ(runner.LastRun().failed, 2);
+    EXPECT_EQ(observer.messages, Strings{"Completed Processing 0 images"});
+}
+
 TEST_F(RunFixture, TransparencyIsKeptUnlessTheImageIsTurned) {
     for (const char* orientation : {"As Is", "Rotate 180º"}) {
         list.RemoveAll();

@@ -11,6 +11,7 @@
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
+#include "support/shell.h"
 #include "support/temp_folder.h"
 
 namespace mirovane {
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
+using testing::Shell;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -52,21 +54,11 @@ std::vector<Entry> CentralDirectory(const std::string& path) {
     return entries;
 }
 
-// Output and exit status of a shell command.
-std::pair<int, std::string> Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WEXITSTATUS(status), out};
-}
-
 bool ArchiveTestsGood(const std::string& path) {
-    return Shell("unzip -tq '" + path + "'").first == 0;
+    return Shell("unzip -tq '" + path + "'").status == 0;
 }
 std::string Extract(const std::string& archive, const std::string& name) {
-    return Shell("unzip -p '" + archive + "' '" + name + "'").second;
+    return Shell("unzip -p '" + archive + "' '" + name + "'").output;
 }
 
 std::string Incompressible(size_t size) {
@@ -137,7 +129,7 @@ TEST_F(ZipTest, EveryExistingSourceInListOrderDeflatedOrStored) {
     EXPECT_EQ(Extract(archive, Name("in/b/text.bmp")), text);
     EXPECT_EQ(Extract(archive, Name("in/a/noise.jpg")), noise);
     // Standard tools show the non-ASCII name as it is on disk.
-    EXPECT_NE(Shell("unzip -l '" + archive + "'").second.find("Fotos Über/é 1.jpg"), std::string::npos);
+    EXPECT_NE(Shell("unzip -l '" + archive + "'").output.find("Fotos Über/é 1.jpg"), std::string::npos);
     EXPECT_EQ(fs::status(archive).permissions() & fs::perms::others_read, fs::perms::others_read);
 }
 

@@ -157,10 +157,22 @@ TEST(Settings, ApplyStoredTextByKind) {
         {"texttransparency", false, "-5", "0"},
         {"sepiacontrast", false, "150", "99"},
         {"watermarktransparency", false, "33", "33"},
-        // A list-only choice takes a restored value as it is.
+        // A list-only choice takes a restored value as it is...
         {"imageformat", false, "Nonsense", "Nonsense"},
         {"imageformat", false, "", ""},
-        // So does a number: readers fail at use when it is no integer.
+        {"roundcornerssize", false, "12", "12"},
+        // ...except an integer beyond the ends of a list of numbers.
+        {"shadow_distance", false, "5000", "50"},
+        {"shadowx", false, "-2147483648", "-30"},
+        {"roundcornerssize", false, "2000000000", "200"},
+        {"tilecolumns", false, "300", "25"},
+        {"borderthickness", false, "0", "1"},
+        // A list that takes typing has no range to keep.
+        {"percentage", false, "100000", "100000"},
+        // A number keeps within its spin range; readers fail at use when it
+        // is no integer.
+        {"jpgquality", false, "500", "100"},
+        {"brightness", false, "-11", "-10"},
         {"jpgquality", false, "abc", "abc"},
         {"bordercolor", false, "#123456", "#123456"},
     };

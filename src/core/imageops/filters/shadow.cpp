@@ -10,8 +10,9 @@
 #include "core/common/errors.h"
 #include "core/common/numbers.h"
 #include "core/common/parallel.h"
-#include "core/imageops/geometry/canvas.h"
 #include "core/imageops/filters/filters.h"
+#include "core/imageops/geometry/canvas.h"
+#include "core/imageops/raster/limits.h"
 
 namespace mirovane {
 
@@ -44,6 +45,9 @@ void AddSoftShadow(Raster& raster, double radius, int offsetX, int offsetY, bool
             throw ImageError("Shadow would make the image too large");
         const int g = static_cast<int>(std::max(reach, 1.0));
         const int w = raster.Width() + g, h = raster.Height() + g;
+        // The grown canvas with its alpha, the shape copy, the shifted plane
+        // and the blur's working rows.
+        CheckCanvasSize(w, h, static_cast<double>(RowBytesFor(raster.Format(), 1)) + 4);
         PlaceOnCanvas(raster, w, h, (w - raster.Width()) / 2, (h - raster.Height()) / 2, kBlack, 0);
     }
     const int w = raster.Width(), h = raster.Height();

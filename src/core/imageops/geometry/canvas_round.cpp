@@ -35,19 +35,28 @@ void RoundImage(Raster& raster, int rx, int ry) {
     // that is a run from the image edge: topEnd[y] is the last transparent x
     // of the top-left corner, bottomStart[y] the first one of the
     // bottom-right corner; the other two corners mirror them.
-    std::vector<long long> topEnd(h, -1), bottomStart(h, w);
-    for (long long k = 1; k <= n; ++k) {
-        const Point t = Bezier(k, n, top);
-        if (t.x >= 0 && t.y >= 0) {
-            const long long y = std::min<long long>(t.y, h - 1);
-            topEnd[y] = std::max(topEnd[y], std::min<long long>(t.x, w - 1));
+    // Along the top curve y never grows and x never shrinks; along the bottom
+    // one y never shrinks and x never grows. So the points that reach a row
+    // are a run k = 1..K, the last of them reaches furthest, and K is found
+    // by bisection: the work stays bounded however large the radii are.
+    const auto lastOf = [n](auto&& reaches) {  // largest k in 1..n with reaches(k), else 0
+        long long lo = 0, hi = n;
+        while (lo < hi) {
+            const long long mid = lo + (hi - lo + 1) / 2;
+            if (reaches(mid))
+                lo = mid;
+            else
+                hi = mid - 1;
         }
-        const Point b = Bezier(k, n, bottom);
-        const long long x0 = std::max<long long>(b.x, 1) - 1, y0 = std::max<long long>(b.y, 1) - 1;
-        if (x0 < w && y0 < h) bottomStart[y0] = std::min(bottomStart[y0], x0);
+        return lo;
+    };
+    std::vector<long long> topEnd(h, -1), bottomStart(h, w);
+    for (int y = 0; y < h; ++y) {
+        const long long k = lastOf([&](long long i) { return Bezier(i, n, top).y >= y; });
+        if (k > 0) topEnd[y] = std::min<long long>(Bezier(k, n, top).x, w - 1);
+        const long long j = lastOf([&](long long i) { return Bezier(i, n, bottom).y <= y + 1; });
+        if (j > 0) bottomStart[y] = std::max<long long>(Bezier(j, n, bottom).x, 1) - 1;
     }
-    for (int y = h - 2; y >= 0; --y) topEnd[y] = std::max(topEnd[y], topEnd[y + 1]);
-    for (int y = 1; y < h; ++y) bottomStart[y] = std::min(bottomStart[y], bottomStart[y - 1]);
 
     if (!raster.HasAlpha()) raster.CreateAlpha(255);
     for (int y = 0; y < h; ++y) {

@@ -1,5 +1,6 @@
 #include "core/imageops/geometry/resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +12,15 @@
 #include "core/imageops/geometry/resample_engine.h"
 #include "core/imageops/geometry/resample_simple.h"
 #include "core/imageops/geometry/resize_filters.h"
+#include "core/imageops/raster/limits.h"
 
 namespace mirovane {
 
 namespace {
 
-// Far beyond any real photograph; a request above it is a mistake, not a size.
+// Far beyond any real photograph; a request above it is a mistake, not a size
+// (the filter tables of one side grow with it).
 constexpr long long kMaxSide = 1 << 20;
-constexpr long long kMaxPixels = 1LL << 31;
 
 struct Size {
     long long width, height;
@@ -170,9 +172,13 @@ void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filte
     bool keepAspect = maintainAspectRatio;
     Size size = SettleSize(newWidth, newHeight, SW, SH, keepAspect);
     if (keepAspect) size = FitInto(size, SW, SH);
-    if (size.width > kMaxSide || size.height > kMaxSide || size.width * size.height > kMaxPixels)
+    if (size.width > kMaxSide || size.height > kMaxSide)
         throw ImageError("Cannot resample to " + std::to_string(size.width) + " x " + std::to_string(size.height) +
                          " pixels: the size is too large");
+    // The result is 24-bit or wider (palette and 1-bit sources come out as
+    // colour), with its alpha plane.
+    const size_t resultBytes = std::max(RowBytesFor(raster.Format(), 1), RowBytesFor(PixelFormat::ie24RGB, 1));
+    CheckCanvasSize(size.width, size.height, static_cast<double>(resultBytes) + (raster.HasAlpha() ? 1 : 0));
     if (size.width == SW && size.height == SH) return;
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
     Raster out = ResamplePixels(raster, width, height, filter);

@@ -9,8 +9,9 @@
 
 #include "core/common/color.h"
 #include "core/common/numbers.h"
-#include "core/imageops/layers/layers.h"
 #include "core/imageops/geometry/resample.h"
+#include "core/imageops/layers/layers.h"
+#include "core/imageops/raster/limits.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -70,18 +71,22 @@ bool FixedFactor(const std::string& method, int W0, int H0, long long& w, long l
     return true;
 }
 
-// A frame side: the setting read leniently, 0 (or no number) giving the image's side.
-int FrameSide(const std::string& text, int imageSide) {
+// A frame side: the setting read leniently, 0 (or no number) giving the
+// image's side. Wide, so that the most negative integer has a magnitude.
+long long FrameSide(const std::string& text, int imageSide) {
     int v = 0;
     if (!TryStrToInt(text, v) || v == 0) return imageSide;
-    return std::abs(v);
+    return std::llabs(static_cast<long long>(v));
 }
 
 void ResizeByFrame(WorkImage& image, WorkImage& borderpic, const Settings& settings, TResampleFilter filter) {
     Raster& raster = image.raster();
     const int W0 = raster.Width(), H0 = raster.Height();
-    const int fw = FrameSide(settings.SettingText("resizewidth"), W0);
-    const int fh = FrameSide(settings.SettingText("resizeheight"), H0);
+    const long long frameWidth = FrameSide(settings.SettingText("resizewidth"), W0);
+    const long long frameHeight = FrameSide(settings.SettingText("resizeheight"), H0);
+    // The frame canvas, and the resampled image drawn onto it.
+    CheckCanvasSize(frameWidth, frameHeight, 2 * RowBytesFor(PixelFormat::ie24RGB, 1));
+    const int fw = static_cast<int>(frameWidth), fh = static_cast<int>(frameHeight);
     const TColor color = HexToColor(settings.SettingText("framecolor"));
     const Location location = settings.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
 

@@ -11,6 +11,7 @@
 
 #include "core/common/color.h"
 #include "core/common/errors.h"
+#include "core/imageops/raster/limits.h"
 
 namespace mirovane {
 
@@ -143,6 +144,8 @@ PixelStore PixelStore::Clone(Location location) const {
 Raster::Raster(int width, int height, PixelFormat format, Location location) {
     if (width <= 0 || height <= 0 || format == PixelFormat::ieNull)
         throw ImageError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
+    // Every canvas any stage makes passes here: the last guard before memory.
+    CheckCanvasSize(width, height, static_cast<double>(RowBytesFor(format, width)) / width);
     width_ = width;
     height_ = height;
     format_ = format;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/common/errors.h"
 #include "core/imageops/color/color_ops.h"
-#include "core/imageops/filters/convolve.h"
-#include "core/imageops/effects_fixtures.h"
-#include "core/imageops/filters/filters.h"
 #include "core/imageops/color/hsv.h"
+#include "core/imageops/effects_fixtures.h"
+#include "core/imageops/filters/convolve.h"
+#include "core/imageops/filters/filters.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -197,6 +200,33 @@ TEST_F(EffectsChain, BadNumbersAndColoursOfSelectedStepsRaise) {
 
     On("dropshadow");
     EXPECT_THROW(Run(start), ConversionError);
+}
+
+// Values no edit control offers, as a hand-made profile or a script sets
+// them: each step refuses a canvas over the limits before allocating it,
+// and round corners of any size finish at once.
+TEST_F(EffectsChain, OversizedStepsFailBeforeAllocating) {
+    const struct {
+        const char* step;
+        std::vector<std::pair<const char*, const char*>> values;
+    } cases[] = {
+        {"addborder", {{"borderthickness", "20000"}}},
+        {"dropshadow", {{"shadow_distance", "5000"}}},
+        {"dotiling", {{"tilecolumns", "300"}, {"tilerows", "300"}}},
+    };
+    const Raster start = Noise(1000, 1000, 3);
+    for (const auto& c : cases) {
+        settings = Settings();
+        On(c.step);
+        for (const auto& [name, value] : c.values) Set(name, value);
+        EXPECT_THROW(Run(start), ImageError) << c.step;
+    }
+    settings = Settings();
+    On("roundcorners");
+    Set("roundcornerssize", "2000000000");
+    const Raster round = Run(Noise(40, 30, 3));
+    ASSERT_TRUE(round.HasAlpha());
+    EXPECT_EQ(round.AlphaRow(0)[0], 0);
 }
 
 }  // namespace

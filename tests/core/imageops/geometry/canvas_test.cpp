@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/common/errors.h"
+#include "core/common/numbers.h"
 #include "core/imageops/effects_fixtures.h"
 
 namespace mirovane {
@@ -51,6 +55,44 @@ TEST(RoundImage, RadiusLargerThanTheImageStaysInside) {
     EXPECT_EQ(r.Width(), 30);
     EXPECT_EQ(r.AlphaRow(0)[0], 0);
     EXPECT_EQ(r.AlphaRow(19)[29], 0);
+}
+
+// The corners point by point, as the curve is defined: every one of the
+// rx + ry points clears its rectangle. The stage must match it at any radius.
+Raster RoundedByEveryPoint(Raster r, int rx, int ry) {
+    const int w = r.Width(), h = r.Height();
+    const long long n = static_cast<long long>(rx) + ry;
+    r.CreateAlpha(255);
+    const auto clear = [&](long long x, long long y) {
+        r.AlphaRow(static_cast<int>(y))[x] = 0;
+        r.AlphaRow(static_cast<int>(y))[w - 1 - x] = 0;
+    };
+    for (long long k = 1; k <= n; ++k) {
+        const double t = static_cast<double>(k) / n, u = 1 - t;
+        const double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
+        const long long tx = Round(c * rx + d * rx), ty = Round(a * ry);
+        for (long long y = 0; y <= std::min<long long>(ty, h - 1); ++y)
+            for (long long x = 0; x <= std::min<long long>(tx, w - 1); ++x) clear(x, y);
+        const long long bx = Round(a * w + b * w + c * (double(w) - rx) + d * (double(w) - rx));
+        const long long by = Round(a * (double(h) - ry) + b * h + c * h + d * h);
+        for (long long y = std::max<long long>(by, 1) - 1; y < h; ++y)
+            for (long long x = std::max<long long>(bx, 1) - 1; x < w; ++x) clear(x, y);
+    }
+    return r;
+}
+
+TEST(RoundImage, MatchesTheCurvePointByPoint) {
+    const struct {
+        int w, h, rx, ry;
+    } cases[] = {{100, 100, 20, 20}, {37, 23, 5, 11}, {30, 20, 200, 200}, {64, 48, 31, 3}, {9, 50, 40, 60}};
+    for (const auto& c : cases) {
+        Raster r = Solid(c.w, c.h, {1, 2, 3});
+        const Raster expected = RoundedByEveryPoint(r, c.rx, c.ry);
+        RoundImage(r, c.rx, c.ry);
+        for (int y = 0; y < c.h; ++y)
+            ASSERT_EQ(0, std::memcmp(r.AlphaRow(y), expected.AlphaRow(y), c.w))
+                << c.w << "x" << c.h << " r " << c.rx << "," << c.ry << " row " << y;
+    }
 }
 
 TEST(RemoveAlphaChannel, MergesOverTheBackgroundWithDivisor256) {

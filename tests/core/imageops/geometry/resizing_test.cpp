@@ -220,6 +220,22 @@ TEST(ApplyResizing, BadTextsAreConversionErrors) {
     EXPECT_NO_THROW(ApplyResizing(image, borderpic, Make({"As Is", "0", "0", false, false, "fifty"})));
 }
 
+// Sizes far beyond the pixel limit fail the stage before any memory is taken;
+// the most negative frame side has a magnitude too.
+TEST(ApplyResizing, ResultsOverTheLimitsAreRefused) {
+    const Options cases[] = {
+        {.method = "By Percentage", .percentage = "100000"},
+        {.method = "Upsize By Pixels", .width = "2000000000", .height = "2000000000"},
+        {.method = "By Frame", .width = "20000", .height = "20000"},
+        {.method = "By Frame", .width = "-2147483648", .height = "100"},
+    };
+    for (const Options& o : cases) {
+        WorkImage image = Image(100, 80), borderpic;
+        EXPECT_THROW(ApplyResizing(image, borderpic, Make(o)), ImageError) << o.method << " " << o.width;
+        EXPECT_EQ(image.Width(), 100) << o.method;
+    }
+}
+
 TEST(ApplyResizing, SamplingMethodChoosesTheFilter) {
     // "None" picks nearest neighbour (format kept), "BiLinear" the interpolator
     // (24-bit kept as well), an unknown text the default Lanczos3.

@@ -1,0 +1,61 @@
+#pragma once
+// Printing the contact sheet from the window: the on-demand sheet of the
+// list's source files (collected on a worker thread while the progress bar
+// moves) and the run's sheet, both through the print dialog, which also
+// offers printing into a PDF file.
+
+#include <QObject>
+#include <thread>
+
+#include "core/batch/contact_sheet.h"
+
+class QPrinter;
+class QWidget;
+
+namespace mirovane {
+class ImageList;
+class Settings;
+class StatusLog;
+}  // namespace mirovane
+
+namespace mirovane::app {
+
+class ContactSheetPrinter : public QObject {
+    Q_OBJECT
+public:
+    ContactSheetPrinter(const Settings& settings, ImageList& list, StatusLog& log, QWidget* window);
+    ~ContactSheetPrinter() override;
+
+    // What a run collects (emptied when a run starts); safe to feed from the
+    // run's thread.
+    ContactSheetGallery& Gallery() { return gallery_; }
+
+    // The Print Contact Sheet command: "There is No Photos" for an empty
+    // list; otherwise PrepareContactSheet off this thread, then Print().
+    void PrintOnDemand();
+    // PrintContactSheet: the print dialog, then every page of the gallery.
+    // "Printing Contact Sheet" is logged only after printing.
+    void Print();
+    bool Busy() const { return busy_; }
+
+    // Draws every page of the sheet onto `printer`; returns the page count.
+    static int PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
+                          QPrinter& printer);
+
+signals:
+    void BusyChanged(bool busy);
+    void Progress(int position, int maximum);
+
+private:
+    void Prepared();
+
+    const Settings& settings_;
+    ImageList& list_;
+    StatusLog& log_;
+    QWidget* window_;
+    ContactSheetGallery gallery_;
+    std::thread worker_;
+    bool busy_ = false;
+};
+
+}  // namespace mirovane::app

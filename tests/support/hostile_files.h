@@ -1,0 +1,46 @@
+#pragma once
+// Small files that declare far more picture than they hold, or ask a decoder
+// for far more work than a real photograph would: what a fuzzer or an
+// attacker hands the readers. Shared by the tests, the hostile-input
+// benchmark and the fuzzers' seed corpora.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace mirovane::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// A valid PNG of w x h zero pixels (8 or 16 bits, colour type 0, 2, 4 or 6,
+// optionally interlaced), compressed with zlib as any encoder would.
+Bytes ZeroPng(uint32_t width, uint32_t height, int depth, int colourType, bool interlaced = false);
+
+// A PNG header claiming w x h 8-bit RGB with only `idatBytes` of data.
+Bytes PngClaiming(uint32_t width, uint32_t height, size_t idatBytes);
+
+// A small JPEG (grey or colour, baseline or progressive) of a gradient.
+Bytes SmallJpeg(int width, int height, bool grey, bool progressive);
+
+// SmallJpeg with the frame header's size changed to w x h (data unchanged).
+Bytes JpegClaiming(int width, int height, bool progressive);
+
+// A progressive grey JPEG whose scan script uses `scans` scans, all valid
+// (one coefficient per scan, refined bit by bit).
+Bytes JpegWithScans(int width, int height, int scans);
+
+// `jpeg` cut inside its entropy-coded data and closed with an end marker,
+// as a broken transfer or a careless tool leaves it.
+Bytes JpegCutShort(const Bytes& jpeg);
+
+// An uncompressed 8-bit RGB TIFF of w x h whose strips (one row each) all
+// point at the same single row of data.
+Bytes TiffWithAliasedStrips(uint32_t width, uint32_t height);
+
+// A GIF whose logical screen is w x h around a 1 x 1 frame.
+Bytes GifWithHugeScreen(uint16_t width, uint16_t height);
+
+// An RLE8 BMP of w x h that ends its data at once.
+Bytes RleBmpEndingAtOnce(int32_t width, int32_t height);
+
+}  // namespace mirovane::testing
