@@ -9,6 +9,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
 #include "core/common/errors.h"
+#include "core/common/text.h"
 
 namespace mirovane::codecs {
 
@@ -50,6 +51,62 @@ bool Sniff(std::span<const uint8_t> h) {
     return h.size() >= 8 && std::memcmp(h.data(), sig, 8) == 0;
 }
 
+// The text of the first "Comment" chunk (tEXt, zTXt or iTXt; writers differ
+// in the keyword's letter case and put it before or after the image data),
+// found by walking the chunks without decoding the image. Empty when none.
+std::string PngComment(const std::string& path) {
+    constexpr size_t kMaxComment = 64 * 1024;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string comment;
+    uint8_t head[8];
+    if (std::fread(head, 1, 8, f) == 8) {
+        while (std::fread(head, 1, 8, f) == 8) {
+            const uint32_t length = static_cast<uint32_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+            const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+            if (type == "IEND" || length > (1u << 30)) break;
+            const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+            if (!text || length > 4 * kMaxComment) {
+                if (std::fseek(f, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+                continue;
+            }
+            std::string data(length, '\0');
+            if (std::fread(data.data(), 1, length, f) != length || std::fseek(f, 4, SEEK_CUR) != 0) break;
+            const size_t nul = data.find('\0');
+            if (nul == std::string::npos || AsciiLower(data.substr(0, nul)) != "comment") continue;
+            std::string value;
+            bool compressed = type == "zTXt";
+            size_t at = nul + 1;
+            if (type == "zTXt") {
+                ++at;  // compression method
+            } else if (type == "iTXt") {
+                if (at + 2 > data.size()) break;
+                compressed = data[at] != 0;
+                at += 2;
+                for (int skip = 0; skip < 2 && at <= data.size(); ++skip) {  // language tag, translated keyword
+                    const size_t end = data.find('\0', at);
+                    at = end == std::string::npos ? data.size() + 1 : end + 1;
+                }
+            }
+            if (at > data.size()) break;
+            if (compressed) {
+                value.resize(kMaxComment);
+                uLongf size = kMaxComment;
+                const int z = uncompress(reinterpret_cast<Bytef*>(value.data()), &size,
+                                         reinterpret_cast<const Bytef*>(data.data() + at), data.size() - at);
+                if (z != Z_OK && z != Z_BUF_ERROR) break;
+                value.resize(size);
+            } else {
+                value = data.substr(at);
+            }
+            comment = std::move(value);
+            break;
+        }
+    }
+    std::fclose(f);
+    return comment;
+}
+
 void HeaderParams(png_structp png, png_infop info, IOParams& params) {
     png_uint_32 xres = 0, yres = 0;
     int unit = 0;
@@ -58,14 +115,6 @@ void HeaderParams(png_structp png, png_infop info, IOParams& params) {
         params.dpiY = DpiFromPixelsPerMetre(yres);
     }
     params.pngInterlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    png_textp text = nullptr;
-    int texts = 0;
-    png_get_text(png, info, &text, &texts);
-    for (int i = 0; i < texts; ++i)
-        if (text[i].key && std::strcmp(text[i].key, "Comment") == 0 && text[i].text) {
-            params.comment.assign(text[i].text, text[i].text_length ? text[i].text_length : text[i].itxt_length);
-            break;
-        }
     png_color_16p bkgd = nullptr;
     if (png_get_bKGD(png, info, &bkgd) && bkgd) {
         const int depth = png_get_bit_depth(png, info);
@@ -102,6 +151,7 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     // rows (one filter byte each) is refused before anything is allocated.
     CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1), 1032);
     HeaderParams(png, info, params);
+    params.comment = PngComment(path);
 
     const bool palette = type == PNG_COLOR_TYPE_PALETTE;
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -213,6 +263,7 @@ void LoadParameters(const std::string& path, IOParams& params) {
         png_init_io(r.png, f.get());
         png_read_info(r.png, r.info);
         HeaderParams(r.png, r.info, params);
+        params.comment = PngComment(path);
     } catch (const PngError& e) {
         Fail(path, "damaged PNG file (" + e.message + ")");
     }

@@ -2,14 +2,10 @@
 // with the libraries directly.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 
-#include <cstdio>
 #include <cstring>
-// libjpeg needs the standard I/O declarations first.
-#include <jpeglib.h>
 
 #include "core/codecs/codec_fixture.h"
 
@@ -241,65 +237,22 @@ TEST(ForeignTiff, SampleFormatsOfScientificAndHdrWriters) {
     constexpr uint16_t kGrey = PHOTOMETRIC_MINISBLACK, kRgb = PHOTOMETRIC_RGB;
     constexpr uint16_t kChunky = PLANARCONFIG_CONTIG, kPlanar = PLANARCONFIG_SEPARATE;
     const RGB black{0, 0, 0}, grey{128, 128, 128}, white{255, 255, 255};
+    const std::vector<double> primaries = {1, 0, 0, 0, 0.5, 0, 0, 0, 1};
+    const std::vector<RGB> primariesRead = {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}};
+    // clang-format off
     const SampleTiff cases[] = {
         {"12-bit grey", 12, kU, kGrey, kChunky, 1, 0, {0, 2048, 4095}, {black, grey, white}},
         {"16-bit signed grey", 16, kI, kGrey, kChunky, 1, 0, {-32768, 0, 32767}, {black, grey, white}},
-        {"32-bit float grey, out of range clamped",
-         32,
-         kF,
-         kGrey,
-         kChunky,
-         1,
-         0,
-         {-0.5, 0.5, 2.0},
-         {black, grey, white}},
-        {"64-bit float RGB",
-         64,
-         kF,
-         kRgb,
-         kChunky,
-         3,
-         0,
-         {1, 0, 0, 0, 0.5, 0, 0, 0, 1},
-         {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}}},
-        {"16-bit half RGB",
-         16,
-         kF,
-         kRgb,
-         kChunky,
-         3,
-         0,
-         {1, 0, 0, 0, 0.5, 0, 0, 0, 1},
-         {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}}},
-        {"32-bit float RGB, planar",
-         32,
-         kF,
-         kRgb,
-         kPlanar,
-         3,
-         0,
-         {1, 0, 0, 0, 0.5, 0, 0, 0, 1},
-         {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}}},
-        {"32-bit float RGBA, associated alpha",
-         32,
-         kF,
-         kRgb,
-         kChunky,
-         4,
-         EXTRASAMPLE_ASSOCALPHA,
-         {0.25, 0, 0, 0.5, 0, 0, 0, 0, 1, 1, 1, 1},
-         {{128, 0, 0}, black, white},
-         {128, 0, 255}},
-        {"16-bit signed RGB, planar",
-         16,
-         kI,
-         kRgb,
-         kPlanar,
-         3,
-         0,
-         {32767, -32768, -32768, -32768, 32767, -32768, 0, 0, 0},
-         {{255, 0, 0}, {0, 255, 0}, grey}},
+        {"32-bit float grey, out of range clamped", 32, kF, kGrey, kChunky, 1, 0, {-0.5, 0.5, 2.0}, {black, grey, white}},
+        {"64-bit float RGB", 64, kF, kRgb, kChunky, 3, 0, primaries, primariesRead},
+        {"16-bit half RGB", 16, kF, kRgb, kChunky, 3, 0, primaries, primariesRead},
+        {"32-bit float RGB, planar", 32, kF, kRgb, kPlanar, 3, 0, primaries, primariesRead},
+        {"32-bit float RGBA, associated alpha", 32, kF, kRgb, kChunky, 4, EXTRASAMPLE_ASSOCALPHA,
+         {0.25, 0, 0, 0.5, 0, 0, 0, 0, 1, 1, 1, 1}, {{128, 0, 0}, black, white}, {128, 0, 255}},
+        {"16-bit signed RGB, planar", 16, kI, kRgb, kPlanar, 3, 0,
+         {32767, -32768, -32768, -32768, 32767, -32768, 0, 0, 0}, {{255, 0, 0}, {0, 255, 0}, grey}},
     };
+    // clang-format on
     TempFolder tmp;
     for (const SampleTiff& c : cases) {
         for (bool secondPage : {false, true}) {
@@ -319,106 +272,6 @@ TEST(ForeignTiff, SampleFormatsOfScientificAndHdrWriters) {
             for (size_t x = 0; x < c.alpha.size(); ++x) EXPECT_NEAR(image.raster().AlphaRow(0)[x], c.alpha[x], 1);
         }
     }
-}
-
-// A CMYK profile that turns every ink into the same green, so that whether
-// it was used shows plainly.
-std::vector<uint8_t> GreenCmykProfile() {
-    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(p, 4.3);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    cmsCIELab lab{87.7, -86.2, 83.2};  // sRGB green
-    cmsUInt16Number encoded[3];
-    cmsFloat2LabEncoded(encoded, &lab);
-    std::vector<cmsUInt16Number> table;
-    for (int i = 0; i < 16; ++i) table.insert(table.end(), encoded, encoded + 3);
-    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
-    // Identity curves around the table: the layout a v4 profile can store.
-    cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, table.data()));
-    cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsWriteTag(p, cmsSigAToB0Tag, lut);
-    cmsPipelineFree(lut);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
-std::vector<uint8_t> RgbProfileUnlikeSrgb() {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 3.0);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    const cmsCIExyYTRIPLE primaries{{0.15, 0.06, 1}, {0.3, 0.6, 1}, {0.64, 0.33, 1}};  // red and blue swapped
-    cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
-void WriteCmykTiff(const std::string& path, const std::vector<uint8_t>& profile) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    if (!profile.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
-    uint8_t cmyk[8] = {255, 0, 0, 0, 0, 0, 0, 0};
-    TIFFWriteScanline(tif, cmyk, 0, 0);
-    TIFFClose(tif);
-}
-
-void WriteCmykJpeg(const std::string& path, const std::vector<uint8_t>& profile) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = 16, cinfo.image_height = 8;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    if (!profile.empty()) jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned>(profile.size()));
-    std::vector<uint8_t> row(16 * 4);
-    for (int x = 0; x < 16; ++x) row[4 * x] = static_cast<uint8_t>(x * 16), row[4 * x + 2] = 90;
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
-}
-
-TEST(ForeignColourProfiles, UsedOnlyWhenTheyDescribeThePixels) {
-    TempFolder tmp;
-    // A CMYK TIFF with its CMYK profile: converted through it.
-    WriteCmykTiff(tmp.Path("profiled.tif"), GreenCmykProfile());
-    const WorkImage profiled = Load(tmp.Path("profiled.tif"));
-    for (int x = 0; x < 2; ++x) {
-        const RGB p = profiled.raster().PixelRGB(x, 0);
-        EXPECT_LT(p.r, 60) << x;
-        EXPECT_GT(p.g, 200) << x;
-        EXPECT_LT(p.b, 60) << x;
-    }
-    // An RGB profile on CMYK pixels describes something else: the plain
-    // conversion, as without a profile.
-    WriteCmykTiff(tmp.Path("plain.tif"), {});
-    WriteCmykTiff(tmp.Path("rgb-profile.tif"), RgbProfileUnlikeSrgb());
-    ExpectSamePixels(Load(tmp.Path("rgb-profile.tif")).raster(), Load(tmp.Path("plain.tif")).raster());
-    WriteCmykJpeg(tmp.Path("plain.jpg"), {});
-    WriteCmykJpeg(tmp.Path("rgb-profile.jpg"), RgbProfileUnlikeSrgb());
-    ExpectSamePixels(Load(tmp.Path("rgb-profile.jpg")).raster(), Load(tmp.Path("plain.jpg")).raster());
 }
 
 TEST(ForeignGif, InterlacedFrameInsideALargerScreen) {

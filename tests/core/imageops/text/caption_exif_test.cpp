@@ -124,24 +124,58 @@ TEST(CaptionExifTokens, FilledFromThePhoto) {
     }
 }
 
-TEST(CaptionExifTokens, PngTextComment) {
-    testing::TempFolder tmp;
-    const std::string path = tmp.Path("c.png");
-    WorkImage image;
-    image.raster() = testing::Solid(4, 4, {1, 2, 3});
-    SaveImage(path, image, FileFormat::PNG);
-    // A tEXt chunk "Comment" before the image data, as other writers put it.
-    std::string bytes = testing::ReadBytes(path);
-    const std::string data = std::string("Comment\0", 8) + "Made in the test";
+// A PNG chunk of `type` holding `data`, with its length and check sum.
+std::string PngChunk(const std::string& type, const std::string& data) {
     std::string chunk;
     for (int shift : {24, 16, 8, 0}) chunk += static_cast<char>(data.size() >> shift & 0xFF);
-    chunk += "tEXt" + data;
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+    chunk += type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
     for (int shift : {24, 16, 8, 0}) chunk += static_cast<char>(crc >> shift & 0xFF);
-    bytes.insert(8 + 25, chunk);  // after the signature and the header chunk
-    testing::WriteBytes(path, bytes);
-    const IOParams params = LoadParameters(path);
-    EXPECT_EQ(ExpandExifCaptionTokens("[comment]", params.exif.captionTags, params.comment), "Made in the test");
+    return chunk;
+}
+
+std::string Deflated(const std::string& text) {
+    std::string out(compressBound(text.size()), '\0');
+    uLongf size = out.size();
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    out.resize(size);
+    return out;
+}
+
+IOParams Loaded(const std::string& path) {
+    WorkImage image;
+    LoadImage(path, image);
+    return image.params;
+}
+
+TEST(CaptionExifTokens, PngTextComment) {
+    struct Case {
+        const char* name;
+        std::string chunk;
+        bool afterImageData;
+    };
+    const Case cases[] = {
+        {"tEXt before the image data", PngChunk("tEXt", std::string("Comment\0", 8) + "Made in the test"), false},
+        {"lower-case keyword after the image data", PngChunk("tEXt", std::string("comment\0", 8) + "Made in the test"),
+         true},
+        {"compressed", PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated("Made in the test")), true},
+        {"international", PngChunk("iTXt", std::string("Comment\0\0\0en\0\0", 14) + "Made in the test"), false},
+    };
+    testing::TempFolder tmp;
+    const std::string path = tmp.Path("c.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkImage image;
+        image.raster() = testing::Solid(4, 4, {1, 2, 3});
+        SaveImage(path, image, FileFormat::PNG);
+        std::string bytes = testing::ReadBytes(path);
+        // After the signature and the header chunk, or before the end chunk.
+        bytes.insert(c.afterImageData ? bytes.size() - 12 : 8 + 25, c.chunk);
+        testing::WriteBytes(path, bytes);
+        for (const IOParams& params : {LoadParameters(path), Loaded(path)})
+            EXPECT_EQ(ExpandExifCaptionTokens("[comment]", params.exif.captionTags, params.comment),
+                      "Made in the test");
+    }
 }
 
 }  // namespace
