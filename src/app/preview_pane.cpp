@@ -13,8 +13,8 @@ PreviewPane::PreviewPane(const QString& caption, QWidget* parent)
     layout->addWidget(picture_);
 }
 
-void PreviewPane::SetImage(const QImage& image) {
-    picture_->SetImage(image);
+void PreviewPane::SetImage(const QImage& image, QSize imageSize) {
+    picture_->SetImage(image, imageSize);
 }
 
 void PreviewPane::ClearImage() {
@@ -23,6 +23,10 @@ void PreviewPane::ClearImage() {
 
 const QImage& PreviewPane::Image() const {
     return picture_->Image();
+}
+
+QSize PreviewPane::ImageSize() const {
+    return picture_->ImageSize();
 }
 
 }  // namespace mirovane::app

@@ -19,9 +19,11 @@ public:
     // Back to the resting caption; the picture stays.
     void ResetCaption() { setTitle(resting_); }
 
-    void SetImage(const QImage& image);
+    // `imageSize`: the full size when `image` is a reduced copy (see ImagePane).
+    void SetImage(const QImage& image, QSize imageSize = {});
     void ClearImage();
     const QImage& Image() const;
+    QSize ImageSize() const;
     ImagePane* Picture() const { return picture_; }
 
 private:

@@ -21,6 +21,7 @@
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
+#include "app/preview/run_display.h"
 #include "app/preview/zoom_view.h"
 #include "app/preview_pane.h"
 #include "app/property_model.h"
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(h.grid.selectionModel()->selectedRows().value(0).row(), 1);
         QCOMPARE(h.before->title(), QString("Before - (130 x 90)"));
         QCOMPARE(h.after->title(), QString("After - (130 x 90)"));
-        QCOMPARE(h.before->Image().size(), QSize(130, 90));  // full size; the pane only scales its display
+        QCOMPARE(h.before->ImageSize(), QSize(130, 90));
         QVERIFY(!h.after->Image().isNull());
         QCOMPARE(h.controller.afilename(), QString("Processed r1.png"));
         QCOMPARE(h.fullScreen.View()->Image().size(), QSize(130, 90));
@@ -173,6 +174,19 @@ private slots:
         QCOMPARE(h.controller.crow(), 5);
         QCOMPARE(h.before->title(), QString("Before - (1650 x 1200)"));
         QCOMPARE(h.controller.afilename(), QString("Processed r5.png"));
+
+        // The pane paints a reduced copy, yet a selection is in source pixels.
+        ImagePane* picture = h.before->Picture();
+        QCOMPARE(picture->ImageSize(), QSize(1650, 1200));
+        QCOMPARE(picture->Image().width(), 2 * h.controller.PaneWidth());
+        const QRect shownAt = picture->ImageRect();
+        QVERIFY(shownAt.topLeft() != QPoint(0, 0));  // (0, 0) would mean the centre
+        QTest::mousePress(picture, Qt::LeftButton, {}, shownAt.topLeft());
+        QTest::mouseRelease(picture, Qt::LeftButton, {}, shownAt.bottomRight() + QPoint(5, 5));
+        h.controller.SetCropAction()->trigger();
+        QCOMPARE(h.settings.SettingText("CropX"), std::string("0"));
+        QCOMPARE(h.settings.SettingText("resizewidth"), std::string("1650"));
+        QCOMPARE(h.settings.SettingText("resizeheight"), std::string("1200"));
     }
 
     void untickingEmptiesOnlyTheAfterPane() {
@@ -284,14 +298,19 @@ private slots:
         h.settings.SetSettingText("ResizingMethod", "By Percentage");
         h.settings.SetSettingText("percentage", "50");
 
-        struct Observer : RunObserver {
+        h.settings.SetSettingChecked("showprocessedimageafterprocessing", true);
+
+        // The window's run observer: the display updates of RunDisplay, and
+        // a pause at row 1 until the preview is done.
+        struct Observer : RunDisplay {
+            using RunDisplay::RunDisplay;
             std::atomic<bool> atRow1{false}, previewDone{false};
             void Progress(int position, int maximum) override {
                 if (position != 1 || position == maximum) return;
                 atRow1 = true;
                 while (!previewDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-        } observer;
+        } observer(h.controller);
         BatchRunner runner(h.settings, h.list, observer);
         std::thread run([&] { runner.StartBatch(); });
         QTRY_VERIFY(observer.atRow1);
@@ -301,7 +320,15 @@ private slots:
         run.join();
 
         QCOMPARE(h.after->title(), QString("After - (110 x 50)"));
+        QCOMPARE(h.controller.afilename(), QString("Processed r2.png"));
         QCOMPARE(runner.Pnow(), 3);
+        // Then the run's own display updates of its last row.
+        const int pane = h.controller.PaneWidth();
+        QVERIFY(pane > 0);
+        QTRY_COMPARE(h.after->Image().width(), 2 * pane);
+        QCOMPARE(h.after->title(), QString("After - (110 x 50)"));
+        QCOMPARE(h.before->title(), QString("Before - (220 x 100)"));
+        QCOMPARE(h.fullScreen.View()->Image().size(), QSize(110, 50));
         for (int i = 0; i < 3; ++i) {
             WorkImage out;
             LoadImage(h.tmp.Path("out/" + RowName(i)), out);

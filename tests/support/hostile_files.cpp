@@ -11,6 +11,9 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "core/codecs/image_io.h"
+#include "support/temp_folder.h"
+
 namespace mirovane::testing {
 
 namespace {
@@ -220,6 +223,30 @@ Bytes TiffWithAliasedStrips(uint32_t width, uint32_t height) {
     for (uint32_t i = 0; i < height; ++i) Put32LE(t, width * 3);
     t.resize(t.size() + static_cast<size_t>(width) * 3, 0x80);
     return t;
+}
+
+Bytes SmallJp2() {
+    TempFolder tmp;
+    WorkImage image;
+    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
+    SaveImage(tmp.Path("small.jp2"), image, FileFormat::JP2);
+    return ReadBytes<Bytes>(tmp.Path("small.jp2"));
+}
+
+Bytes Jp2Claiming(Bytes jp2, uint32_t width, uint32_t height) {
+    auto put32 = [&jp2](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) jp2[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    for (size_t i = 0; i + 8 < jp2.size(); ++i) {
+        if (std::memcmp(&jp2[i], "ihdr", 4) == 0) put32(i + 4, height), put32(i + 8, width);
+        if (jp2[i] == 0xFF && jp2[i + 1] == 0x51) {  // SIZ: Xsiz, Ysiz, offsets, then the tile size
+            put32(i + 6, width), put32(i + 10, height);
+            put32(i + 14, 0), put32(i + 18, 0);
+            put32(i + 22, width), put32(i + 26, height);
+            break;
+        }
+    }
+    return jp2;
 }
 
 Bytes GifWithHugeScreen(uint16_t width, uint16_t height) {

@@ -37,6 +37,13 @@ Bytes JpegCutShort(const Bytes& jpeg);
 // point at the same single row of data.
 Bytes TiffWithAliasedStrips(uint32_t width, uint32_t height);
 
+// A 16 x 16 JPEG 2000 file as our own writer makes it.
+Bytes SmallJp2();
+
+// `jp2` (a small single-tile JPEG 2000 file) with its header boxes and frame
+// size changed to w x h, one tile still: data unchanged.
+Bytes Jp2Claiming(Bytes jp2, uint32_t width, uint32_t height);
+
 // A GIF whose logical screen is w x h around a 1 x 1 frame.
 Bytes GifWithHugeScreen(uint16_t width, uint16_t height);
 

@@ -19,8 +19,9 @@ ImagePane::ImagePane(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
-void ImagePane::SetImage(const QImage& image) {
+void ImagePane::SetImage(const QImage& image, QSize imageSize) {
     image_ = image;
+    size_ = image.isNull() ? QSize() : imageSize.isEmpty() ? image.size() : imageSize;
     scaled_ = QPixmap();
     dragFrom_.reset();
     selection_.reset();
@@ -41,18 +42,18 @@ void ImagePane::ClearSelection() {
 
 QRect ImagePane::ImageRect() const {
     if (image_.isNull()) return {};
-    const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize fitted = size_.scaled(size(), Qt::KeepAspectRatio);
     return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 QPoint ImagePane::ToImage(const QPoint& point) const {
     const QRect target = ImageRect();
     if (target.isEmpty()) return {};
-    const double sx = double(image_.width()) / target.width();
-    const double sy = double(image_.height()) / target.height();
+    const double sx = double(size_.width()) / target.width();
+    const double sy = double(size_.height()) / target.height();
     const int x = static_cast<int>(std::floor((point.x() - target.left()) * sx));
     const int y = static_cast<int>(std::floor((point.y() - target.top()) * sy));
-    return {std::clamp(x, 0, image_.width() - 1), std::clamp(y, 0, image_.height() - 1)};
+    return {std::clamp(x, 0, size_.width() - 1), std::clamp(y, 0, size_.height() - 1)};
 }
 
 void ImagePane::paintEvent(QPaintEvent*) {
@@ -64,8 +65,8 @@ void ImagePane::paintEvent(QPaintEvent*) {
         scaled_ = QPixmap::fromImage(image_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     painter.drawPixmap(target.topLeft(), scaled_);
     if (!selection_) return;
-    const double sx = double(target.width()) / image_.width();
-    const double sy = double(target.height()) / image_.height();
+    const double sx = double(target.width()) / size_.width();
+    const double sy = double(target.height()) / size_.height();
     const QRectF band(target.left() + selection_->x1 * sx, target.top() + selection_->y1 * sy,
                       (selection_->x2 - selection_->x1 + 1) * sx, (selection_->y2 - selection_->y1 + 1) * sy);
     painter.setPen(QPen(Qt::white, 1));

@@ -1,9 +1,14 @@
 #pragma once
 // ImagePane: the picture of a preview pane. It shows its image scaled to fit
-// on white (the scaling is for display only; Image() keeps the pixels it
-// was given) and, when selectable, lets the user drag a rectangle over it.
-// The selection is held in the pixel coordinates of that image, last column
-// and row inclusive, which is what "Set Crop Dimension" takes.
+// on white (the scaling is for display only) and, when selectable, lets the
+// user drag a rectangle over it. The selection is held in the pixel
+// coordinates of the image the pane stands for, last column and row
+// inclusive, which is what "Set Crop Dimension" takes.
+//
+// For a large image the pane is given a reduced copy to paint and the size of
+// the full image: holding and smoothing all pixels of a 24-megapixel photo
+// would only cost time and memory, while the coordinates stay those of the
+// full image.
 
 #include <QImage>
 #include <QPixmap>
@@ -20,9 +25,13 @@ class ImagePane : public QWidget {
 public:
     explicit ImagePane(QWidget* parent = nullptr);
 
-    void SetImage(const QImage& image);  // drops any selection
+    // Drops any selection. `imageSize` is the size of the image `image`
+    // stands for, when that is a reduced copy.
+    void SetImage(const QImage& image, QSize imageSize = {});
     void ClearImage();
+    // What the pane paints, and the size of the image it stands for.
     const QImage& Image() const { return image_; }
+    QSize ImageSize() const { return size_; }
     bool IsEmpty() const { return image_.isNull(); }
 
     void SetSelectable(bool selectable) { selectable_ = selectable; }
@@ -49,6 +58,7 @@ private:
     void UpdateSelection(const QPoint& to);
 
     QImage image_;
+    QSize size_;
     QPixmap scaled_;  // the display copy, made again when the pane changes size
     bool selectable_ = false;
     std::optional<QPoint> dragFrom_;  // image pixel where the drag began

@@ -22,6 +22,7 @@ namespace mirovane::app {
 struct PreviewController::Shown {
     PreviewResult result;
     QImage before, after, processed;
+    QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
 PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
@@ -50,6 +51,7 @@ PreviewController::PreviewController(Settings& settings, ImageList& list, Status
         QMenu* menu = pane == before_ ? beforeMenu_ : afterMenu_;
         ImagePane* picture = pane->Picture();
         picture->setContextMenuPolicy(Qt::CustomContextMenu);
+        picture->installEventFilter(this);
         connect(picture, &QWidget::customContextMenuRequested, menu,
                 [menu, picture](const QPoint& at) { menu->popup(picture->mapToGlobal(at)); });
     }
@@ -70,6 +72,7 @@ bool PreviewController::Busy() const {
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
     return QObject::eventFilter(watched, event);
 }
 
@@ -103,13 +106,15 @@ void PreviewController::PreviewRow(int column) {
 
     // The stages read a copy, so that the window may go on editing the store.
     auto snapshot = std::make_shared<Settings>(settings_);
-    const int paneWidth = after_->Picture()->width();
+    const int paneWidth = paneWidth_;
     const int row = crow_;
     previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
         auto shown = std::make_shared<Shown>();
         shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
         if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-        shown->before = ToQImage(shown->result.before);
+        // The before pane is given a copy twice its width and the source's size.
+        shown->before = DisplayImage(shown->result.before, 2 * paneWidth);
+        shown->sourceSize = QSize(shown->result.before.Width(), shown->result.before.Height());
         shown->after = ToQImage(shown->result.after);
         shown->processed = ToQImage(shown->result.processed);
         shown->result.before = Raster();
@@ -133,7 +138,7 @@ void PreviewController::Show(const Shown& shown) {
     pfilename_ = QString::fromStdString(r.pfilename);
     if (r.outcome != PreviewOutcome::LoadFailed) {
         before_->setTitle(QString::fromStdString(r.beforeCaption));
-        before_->SetImage(shown.before);
+        before_->SetImage(shown.before, shown.sourceSize);
     }
     // Unticked while the preview ran: the after pane stays empty.
     const bool changePreview = settings_.SettingChecked("enablechangepreview");

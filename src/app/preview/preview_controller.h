@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "app/preview/latest_job_runner.h"
@@ -53,6 +54,9 @@ public:
     QAction* BeforeFullScreenAction() const { return beforeFullScreen_; }
     QAction* SetCropAction() const { return setCrop_; }
     QAction* AfterFullScreenAction() const { return afterFullScreen_; }
+
+    // The panes' width in pixels, from any thread (a run scales its copies to twice it).
+    int PaneWidth() const { return paneWidth_; }
 
     // True while a preview or a full-screen load is on its way.
     bool Busy() const;
@@ -103,6 +107,7 @@ private:
 
     int crow_ = -1;
     QString pfilename_, afilename_;
+    std::atomic<int> paneWidth_{0};
     quint64 generation_ = 0;      // of the newest preview request
     quint64 loadGeneration_ = 0;  // of the newest full-screen load
 

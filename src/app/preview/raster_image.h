@@ -13,4 +13,10 @@ namespace mirovane::app {
 // becomes the image's alpha channel. An empty raster gives a null image.
 QImage ToQImage(const Raster& raster);
 
+// A copy at most `width` pixels wide for painting, height following. A
+// large raster is first thinned by sampling to four times that width, then
+// smoothed: converting and smoothing all 24 megapixels of a photograph would
+// take longer than processing it.
+QImage DisplayImage(const Raster& raster, int width);
+
 }  // namespace mirovane::app

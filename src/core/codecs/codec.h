@@ -41,10 +41,10 @@ const Codec& Jp2Codec();
 // `bytesPerPixel` (everything the decoder holds at once, per pixel).
 void CheckImageSize(const std::string& path, int64_t width, int64_t height, double bytesPerPixel);
 
-// Refuses a file whose `dataBytes` of compressed data cannot expand to the
-// `decodedBytes` its header declares when one byte yields at most
-// `maxExpansion` bytes: a few bytes claiming a huge picture.
-void CheckDataSize(const std::string& path, uint64_t dataBytes, uint64_t decodedBytes, uint64_t maxExpansion);
+// Refuses a file whose `dataBytes` of image data are fewer than the
+// `minimumBytes` any encoding of the picture its header declares needs: a
+// few bytes claiming a huge picture.
+void CheckDataSize(const std::string& path, uint64_t dataBytes, uint64_t minimumBytes);
 
 // The file's size in bytes (UINT64_MAX when it cannot be told: no bound).
 uint64_t FileSize(FILE* f);

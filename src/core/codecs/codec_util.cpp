@@ -20,22 +20,30 @@ void CheckImageSize(const std::string& path, int64_t width, int64_t height, doub
     if (!problem.empty()) Fail(path, problem);
 }
 
-void CheckDataSize(const std::string& path, uint64_t dataBytes, uint64_t decodedBytes, uint64_t maxExpansion) {
-    if (dataBytes < decodedBytes / maxExpansion)
-        Fail(path, "the file of " + std::to_string(dataBytes) + " bytes is too small for the " +
-                       std::to_string(decodedBytes) + " bytes of picture it declares");
+void CheckDataSize(const std::string& path, uint64_t dataBytes, uint64_t minimumBytes) {
+    if (dataBytes < minimumBytes)
+        Fail(path, "its " + std::to_string(dataBytes) + " bytes of image data cannot hold the picture its header " +
+                       "declares (at least " + std::to_string(minimumBytes) + " bytes)");
 }
+
+namespace {
+
+// A regular file's size from its status; no bound for anything else.
+uint64_t SizeOf(int statResult, const struct stat& st) {
+    if (statResult != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return UINT64_MAX;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
 
 uint64_t FileSize(FILE* f) {
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return UINT64_MAX;
-    return static_cast<uint64_t>(st.st_size);
+    return SizeOf(fstat(fileno(f), &st), st);
 }
 
 uint64_t FileSize(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return UINT64_MAX;
-    return static_cast<uint64_t>(st.st_size);
+    return SizeOf(stat(path.c_str(), &st), st);
 }
 
 File::File(const std::string& path, const char* mode) : f_(std::fopen(path.c_str(), mode)) {

@@ -58,8 +58,8 @@ void LoadGif(const std::string& path, Location where, Raster& raster, IOParams&)
             if (DGifGetImageDesc(gif) == GIF_ERROR) fail("damaged GIF file");
             const GifImageDesc& d = gif->Image;
             CheckImageSize(path, d.Width, d.Height, 0);
-            // GIF's LZW gives at most 4096 pixels for one 12-bit code.
-            CheckDataSize(path, FileSize(path), static_cast<uint64_t>(d.Width) * d.Height, 2731);
+            // GIF's LZW gives at most 4096 pixels for one 12-bit code (1.5 bytes).
+            CheckDataSize(path, FileSize(path), static_cast<uint64_t>(d.Width) * d.Height * 3 / 8192);
             // The canvas is the logical screen, grown to hold the frame when a
             // writer got the screen size wrong. Indices, and alpha when a
             // colour is transparent.

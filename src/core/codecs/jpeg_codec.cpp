@@ -169,7 +169,7 @@ void CheckJpegBounds(const jpeg_decompress_struct& cinfo, const std::string& pat
     uint64_t blocks = 0;
     for (int c = 0; c < cinfo.num_components; ++c)
         blocks += static_cast<uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
-    if (!cinfo.arith_code) CheckDataSize(path, dataBytes, blocks, 8);
+    if (!cinfo.arith_code) CheckDataSize(path, dataBytes, blocks / 8);
     const double pixels = static_cast<double>(cinfo.image_width) * cinfo.image_height;
     const double coefficients =
         jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)) ? blocks * sizeof(JBLOCK) : 0.0;

@@ -136,6 +136,17 @@ void HeaderParams(png_structp png, png_infop info, IOParams& params) {
     }
 }
 
+// Interleaved colour and alpha samples into the raster's row and its alpha
+// row; sizes fixed at compile time, as this runs once for every pixel.
+template <int Colour, int Sample>
+void SplitAlphaRow(const uint8_t* src, uint8_t* dst, uint8_t* alpha, size_t width) {
+    for (size_t x = 0; x < width; ++x, src += (Colour + 1) * Sample, dst += Colour * Sample) {
+        std::memcpy(dst, src, Colour * Sample);
+        // Little-endian 16-bit: the high byte comes second.
+        alpha[x] = src[Colour * Sample + Sample - 1];
+    }
+}
+
 void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& params) {
     File f(path, "rb");
     Reader r;
@@ -149,7 +160,7 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     CheckImageSize(path, width, height, 0);
     // Deflate turns one byte into at most 1032: a file far below its declared
     // rows (one filter byte each) is refused before anything is allocated.
-    CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1), 1032);
+    CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1) / 1032);
     HeaderParams(png, info, params);
     params.comment = PngComment(path);
 
@@ -197,12 +208,14 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
         const uint8_t* src = source(y);
         uint8_t* dst = out.Row(static_cast<int>(y));
         uint8_t* a = out.AlphaRow(static_cast<int>(y));
-        for (png_uint_32 x = 0; x < width; ++x) {
-            const uint8_t* px = src + static_cast<size_t>(x) * channels * sample;
-            std::memcpy(dst + static_cast<size_t>(x) * colour * sample, px, static_cast<size_t>(colour) * sample);
-            // Little-endian 16-bit: the high byte comes second.
-            a[x] = sample == 2 ? px[colour * 2 + 1] : px[colour];
-        }
+        if (colour == 3 && sample == 1)
+            SplitAlphaRow<3, 1>(src, dst, a, width);
+        else if (colour == 3)
+            SplitAlphaRow<3, 2>(src, dst, a, width);
+        else if (sample == 1)
+            SplitAlphaRow<1, 1>(src, dst, a, width);
+        else
+            SplitAlphaRow<1, 2>(src, dst, a, width);
     };
     if (!alphaChannel) {
         std::vector<png_bytep> rows(height);

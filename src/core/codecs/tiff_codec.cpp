@@ -215,7 +215,7 @@ void CheckTiffBounds(Tiff& t, const std::string& path, PixelFormat format, bool 
     if (expansion == 0) return;
     const uint64_t fileSize = FileSize(path);
     const uint64_t decoded = static_cast<uint64_t>(height) * ((static_cast<uint64_t>(width) * spp * bps + 7) / 8);
-    CheckDataSize(path, DistinctDataBytes(tif, fileSize), decoded, expansion);
+    CheckDataSize(path, DistinctDataBytes(tif, fileSize), decoded / expansion);
 }
 
 void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams& params) {

@@ -29,12 +29,12 @@ struct Hostile {
 };
 
 const Hostile kHostile[] = {
-    {"PngDataCannotFillItsSize", "claim.png", [] { return PngClaiming(20000, 12000, 100); }, 0, "too small"},
+    {"PngDataCannotFillItsSize", "claim.png", [] { return PngClaiming(20000, 12000, 100); }, 0, "cannot hold"},
     {"Png16BitAlphaOverTheBudget", "deep.png", [] { return ZeroPng(600, 600, 16, 6); }, 2 << 20, "budget"},
     {"InterlacedPngWithAlphaCountsItsBuffer", "inter.png", [] { return ZeroPng(400, 400, 8, 6, true); }, 1 << 20,
      "budget"},
-    {"ProgressiveJpegClaimingHugeSize", "claim.jpg", [] { return JpegClaiming(15000, 15000, true); }, 0, "too small"},
-    {"BaselineJpegClaimingHugeSize", "base.jpg", [] { return JpegClaiming(15000, 15000, false); }, 0, "too small"},
+    {"ProgressiveJpegClaimingHugeSize", "claim.jpg", [] { return JpegClaiming(15000, 15000, true); }, 0, "cannot hold"},
+    {"BaselineJpegClaimingHugeSize", "base.jpg", [] { return JpegClaiming(15000, 15000, false); }, 0, "cannot hold"},
     // The coefficient buffer of a progressive file counts: 2 bytes a sample.
     {"ProgressiveJpegCoefficientsOverTheBudget", "coef.jpg", [] { return SmallJpeg(512, 512, true, true); },
      512 * 512 * 2, "budget"},
@@ -43,7 +43,8 @@ const Hostile kHostile[] = {
      "Corrupt JPEG data"},
     {"ProgressiveJpegCutShortAndClosed", "pcut.jpg", [] { return JpegCutShort(SmallJpeg(256, 256, false, true)); }, 0,
      "damaged JPEG"},
-    {"TiffStripsAllAtTheSameBytes", "alias.tif", [] { return TiffWithAliasedStrips(16000, 15000); }, 0, "too small"},
+    {"TiffStripsAllAtTheSameBytes", "alias.tif", [] { return TiffWithAliasedStrips(16000, 15000); }, 0, "cannot hold"},
+    {"Jp2OverTheBudget", "claim.jp2", [] { return Jp2Claiming(SmallJp2(), 2000, 2000); }, 64 << 20, "budget"},
     {"GifScreenOverTheBudget", "screen.gif", [] { return GifWithHugeScreen(4000, 4000); }, 8 << 20, "budget"},
     {"RleBmpOverTheBudget", "rle.bmp", [] { return RleBmpEndingAtOnce(4000, 4000); }, 8 << 20, "budget"},
 };

@@ -1,0 +1,182 @@
+// Hostile input at the program's real limits: files that declare huge
+// pictures or endless work, and settings no edit control offers. Each case
+// runs in a child process; the report gives its outcome, wall time and peak
+// resident memory. Every case must stay under 20 s and 1.5 GB; the program
+// exits 1 when one does not.
+//   bench_hostile_input [FOLDER]   (generated files go there; default /tmp)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/codecs/image_io.h"
+#include "core/imageops/effects/effects_chain.h"
+#include "core/imageops/geometry/resizing.h"
+#include "core/naming/naming.h"
+#include "core/settings/settings.h"
+#include "support/hostile_files.h"
+#include "support/temp_folder.h"
+
+using namespace mirovane;
+using namespace mirovane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMaxSeconds = 20;
+constexpr double kMaxMegabytes = 1536;
+
+struct Case {
+    std::string name;
+    std::function<Bytes()> file;         // a file to load, or
+    std::function<std::string()> stage;  // a stage to run; returns the outcome
+};
+
+std::string LoadOutcome(const std::string& path) {
+    try {
+        WorkImage image;
+        LoadImage(path, image);
+        return "loaded " + std::to_string(image.Width()) + " x " + std::to_string(image.Height());
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        const size_t colon = what.find(": ");
+        return "refused: " + (colon == std::string::npos ? what : what.substr(colon + 2));
+    }
+}
+
+std::string StageOutcome(const std::function<void(WorkImage&, WorkImage&, Settings&)>& stage,
+                         const std::function<void(Settings&)>& set) {
+    WorkImage image, borderpic;
+    Raster r(1000, 1000, PixelFormat::ie24RGB);
+    image.raster() = std::move(r);
+    Settings settings;
+    set(settings);
+    try {
+        stage(image, borderpic, settings);
+        return "done " + std::to_string(image.Width()) + " x " + std::to_string(image.Height());
+    } catch (const std::exception& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+std::function<std::string()> Effects(std::function<void(Settings&)> set) {
+    return [set] { return StageOutcome([](WorkImage& i, WorkImage& b, Settings& s) { ApplyEffects(i, b, s); }, set); };
+}
+
+std::function<std::string()> Resizing(std::function<void(Settings&)> set) {
+    return [set] { return StageOutcome([](WorkImage& i, WorkImage& b, Settings& s) { ApplyResizing(i, b, s); }, set); };
+}
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"png-16bit-rgba-13000x13000", [] { return ZeroPng(13000, 13000, 16, 6); }, nullptr},
+        {"png-16bit-rgba-12000x12000", [] { return ZeroPng(12000, 12000, 16, 6); }, nullptr},
+        {"png-16bit-rgb-10000x10000", [] { return ZeroPng(10000, 10000, 16, 2); }, nullptr},
+        {"png-claiming-20000x12000", [] { return PngClaiming(20000, 12000, 1000); }, nullptr},
+        {"jpeg-progressive-claiming-15000x15000", [] { return JpegClaiming(15000, 15000, true); }, nullptr},
+        {"jpeg-631-scans-2048x2048", [] { return JpegWithScans(2048, 2048, 631); }, nullptr},
+        {"jpeg-490-scans-2048x2048", [] { return JpegWithScans(2048, 2048, 490); }, nullptr},
+        {"jpeg-cut-short-4000x3000", [] { return JpegCutShort(SmallJpeg(4000, 3000, false, false)); }, nullptr},
+        {"tiff-aliased-strips-16000x15000", [] { return TiffWithAliasedStrips(16000, 15000); }, nullptr},
+        {"jp2-claiming-15000x15000", [] { return Jp2Claiming(SmallJp2(), 15000, 15000); }, nullptr},
+        {"jp2-claiming-6000x6000", [] { return Jp2Claiming(SmallJp2(), 6000, 6000); }, nullptr},
+        {"gif-screen-65535x3800", [] { return GifWithHugeScreen(65535, 3800); }, nullptr},
+        {"bmp-rle-15000x16000", [] { return RleBmpEndingAtOnce(15000, 16000); }, nullptr},
+        {"percentage-100000", nullptr, Resizing([](Settings& s) {
+             s.SetSettingText("ResizingMethod", "By Percentage");
+             s.SetSettingText("percentage", "100000");
+         })},
+        {"frame-20000x20000", nullptr, Resizing([](Settings& s) {
+             s.SetSettingText("ResizingMethod", "By Frame");
+             s.SetSettingText("resizewidth", "20000");
+             s.SetSettingText("resizeheight", "20000");
+         })},
+        {"shadow-5000", nullptr, Effects([](Settings& s) {
+             s.SetSettingChecked("dropshadow", true);
+             s.SetSettingText("shadow_distance", "5000");
+         })},
+        {"border-20000", nullptr, Effects([](Settings& s) {
+             s.SetSettingChecked("addborder", true);
+             s.SetSettingText("borderthickness", "20000");
+         })},
+        {"tiles-300x300", nullptr, Effects([](Settings& s) {
+             s.SetSettingChecked("dotiling", true);
+             s.SetSettingText("tilecolumns", "300");
+             s.SetSettingText("tilerows", "300");
+         })},
+        {"round-corners-2000000000", nullptr, Effects([](Settings& s) {
+             s.SetSettingChecked("roundcorners", true);
+             s.SetSettingText("roundcornerssize", "2000000000");
+         })},
+        {"number-of-digits-2000000000", nullptr,
+         [] {
+             Settings s;
+             s.SetSettingChecked("filenamechangeruse", true);
+             s.SetSettingText("NumberOfDigits", "2000000000");
+             return "name of " + std::to_string(BuildOutputName("a.jpg", 0, "new", s).size()) + " bytes";
+         }},
+    };
+    return cases;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "mirovane-hostile";
+    fs::create_directories(folder);
+    // Wall time is what a user waits; CPU time is the work itself, which a
+    // busy machine does not inflate.
+    std::printf("%-40s %10s %8s %8s %9s  %s\n", "case", "file bytes", "seconds", "cpu s", "peak MB", "outcome");
+    bool over = false;
+    for (const Case& c : Cases()) {
+        std::string path;
+        uintmax_t bytes = 0;
+        if (c.file) {
+            path = (folder / c.name).string() + (c.name.rfind("png", 0) == 0    ? ".png"
+                                                 : c.name.rfind("jpeg", 0) == 0 ? ".jpg"
+                                                 : c.name.rfind("tiff", 0) == 0 ? ".tif"
+                                                 : c.name.rfind("gif", 0) == 0  ? ".gif"
+                                                 : c.name.rfind("jp2", 0) == 0  ? ".jp2"
+                                                                                : ".bmp");
+            if (!fs::exists(path)) WriteBytes(path, c.file());
+            bytes = fs::file_size(path);
+        }
+        int pipes[2];
+        if (pipe(pipes) != 0) return 2;
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipes[0]);
+            const std::string outcome = c.file ? LoadOutcome(path) : c.stage();
+            if (write(pipes[1], outcome.data(), outcome.size()) < 0) _exit(3);
+            _exit(0);
+        }
+        close(pipes[1]);
+        std::string outcome;
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) outcome.append(buffer, static_cast<size_t>(n));
+        close(pipes[0]);
+        int status = 0;
+        struct rusage usage {};
+        wait4(child, &status, 0, &usage);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double megabytes = usage.ru_maxrss / 1024.0;
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome = "CRASHED (status " + std::to_string(status) + ")";
+        const bool bad = seconds > kMaxSeconds || megabytes > kMaxMegabytes || outcome.rfind("CRASHED", 0) == 0;
+        over |= bad;
+        std::printf("%-40s %10ju %8.2f %8.2f %9.1f  %s%s\n", c.name.c_str(), bytes, seconds, cpu, megabytes,
+                    outcome.substr(0, 110).c_str(), bad ? "  <-- OVER" : "");
+        std::fflush(stdout);
+    }
+    return over ? 1 : 0;
+}
