@@ -1,16 +1,21 @@
 // A full batch run over 16 camera-sized JPEG photographs (12 to 24
-// megapixels): "By Percentage" 50 with Lanczos3, saved as JPEG quality 75.
+// megapixels): "By Percentage" 50 with Lanczos3, saved as JPEG quality 75,
+// with and without shrink-on-load. Beside it the floor: a bare libjpeg-turbo
+// decode and full-size encode of the same files, one after another.
 // Reports images per second and the peak resident memory of the process,
 // next to the decoded size of the largest photograph.
 
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/batch/run_driver.h"
 #include "core/codecs/image_io.h"
@@ -81,9 +86,16 @@ double PeakResidentMegabytes() {
     return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
-void BM_BatchRun16Photos(benchmark::State& state) {
+const Photos& TestPhotos() {
     static const Photos photos;
+    return photos;
+}
+
+// Argument: 1 with shrink-on-load ("fastshrink"), 0 without.
+void BM_BatchRun16Photos(benchmark::State& state) {
+    const Photos& photos = TestPhotos();
     Settings settings;
+    settings.SetSettingChecked("fastshrink", state.range(0) != 0);
     settings.SetSettingText("savefolder", photos.Out());
     settings.SetSettingText("ResizingMethod", "By Percentage");
     settings.SetSettingText("percentage", "50");
@@ -114,7 +126,70 @@ void BM_BatchRun16Photos(benchmark::State& state) {
     state.counters["peak_rss_before_run_MB"] = beforeRun;
     state.counters["largest_decoded_MB"] = largestDecodedMB;
 }
-BENCHMARK(BM_BatchRun16Photos)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BatchRun16Photos)
+    ->ArgName("fastshrink")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// One photograph through libjpeg-turbo alone: decode to BGR, encode at
+// quality 75 at full size into memory.
+void DecodeEncode(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return;
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr derr{};
+    d.err = jpeg_std_error(&derr);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, in);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d);
+    const size_t stride = static_cast<size_t>(d.output_width) * 3;
+    std::vector<uint8_t> pixels(stride * d.output_height);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = pixels.data() + stride * d.output_scanline;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    std::fclose(in);
+
+    jpeg_compress_struct c{};
+    jpeg_error_mgr cerr{};
+    c.err = jpeg_std_error(&cerr);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&c, &out, &outSize);
+    c.image_width = d.output_width;
+    c.image_height = d.output_height;
+    c.input_components = 3;
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = pixels.data() + stride * c.next_scanline;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    jpeg_destroy_decompress(&d);
+    std::free(out);
+}
+
+// The floor the runs are measured against.
+void BM_Floor16PhotosDecodeEncode(benchmark::State& state) {
+    const Photos& photos = TestPhotos();
+    for (auto _ : state)
+        for (int i = 0; i < kPhotos; ++i) DecodeEncode(photos.In() + PhotoName(i));
+    state.SetItemsProcessed(state.iterations() * kPhotos);
+    state.counters["images_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPhotos), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Floor16PhotosDecodeEncode)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 // "Load Folders" over 10 000 files in 100 folders (with a few other files
 // between them): the search and the rows, without the EXIF look-up.

@@ -120,6 +120,7 @@ void BuildSettings(const Options& o, Settings& settings) {
     for (const auto& [name, value] : o.sets) AssignSetting(settings, name, value);
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
+    if (o.fastShrink) settings.SetSettingChecked("fastshrink", true);
     if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
 }
 

@@ -84,6 +84,8 @@ Options ParseOptions(int argc, char** argv) {
             flag(o.renameOnly);
         } else if (name == "--exif-orientation") {
             flag(o.exifOrientation);
+        } else if (name == "--fast-shrink") {
+            flag(o.fastShrink);
         } else if (name == "--no-subfolders") {
             flag(o.noSubfolders);
         } else if (name == "--dry-run") {
@@ -122,6 +124,10 @@ Options:
       --rename-only        copy or rename the files under their new names
                            without re-encoding them
       --exif-orientation   turn JPEG images by their EXIF orientation
+      --fast-shrink        decode JPEG images already reduced (1/2, 1/4 or
+                           1/8) when the resizing makes them at least that
+                           much smaller: faster, very slightly different
+                           pixels (the fastshrink setting)
       --no-subfolders      search only the folders given, not below them
       --dry-run            print each row's source and destination, write
                            nothing

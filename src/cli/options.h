@@ -20,6 +20,7 @@ struct Options {
     std::string contactSheet;  // PDF file for the run's contact sheet
     bool renameOnly = false;
     bool exifOrientation = false;
+    bool fastShrink = false;
     bool noSubfolders = false;
     bool dryRun = false;
     bool listSettings = false;

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTableView>
 
+#include "app/dialogs.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/raster_image.h"
@@ -110,13 +110,20 @@ void PreviewController::PreviewRow(int column) {
     const int row = crow_;
     previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
         auto shown = std::make_shared<Shown>();
-        shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
-        if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-        // The before pane is given a copy twice its width and the source's size.
-        shown->before = DisplayImage(shown->result.before, 2 * paneWidth);
-        shown->sourceSize = QSize(shown->result.before.Width(), shown->result.before.Height());
-        shown->after = ToQImage(shown->result.after);
-        shown->processed = ToQImage(shown->result.processed);
+        try {
+            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
+            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
+            // The before pane is given a copy twice its width and the source's size.
+            shown->before = DisplayImage(shown->result.before, 2 * paneWidth);
+            shown->sourceSize = QSize(shown->result.before.Width(), shown->result.before.Height());
+            shown->after = ToQImage(shown->result.after);
+            shown->processed = ToQImage(shown->result.processed);
+        } catch (const std::exception& e) {
+            // Out of memory for the copies, say: reported like a stage error.
+            shown->result.outcome = PreviewOutcome::StageFailed;
+            shown->result.error = e.what();
+            shown->before = QImage();
+        }
         shown->result.before = Raster();
         shown->result.after = Raster();
         shown->result.processed = Raster();
@@ -149,22 +156,29 @@ void PreviewController::Show(const Shown& shown) {
         after_->SetImage(shown.after);
     }
     emit PreviewShown();
-    if (r.outcome == PreviewOutcome::StageFailed)
-        QMessageBox::critical(window_, QString(), QString::fromStdString(r.error));
+    if (r.outcome == PreviewOutcome::StageFailed) ShowError(window_, QString::fromStdString(r.error));
 }
 
 void PreviewController::PreviewSelectedFile() {
     const quint64 generation = ++generation_;
-    previews_.Post([this, generation](std::stop_token) {
+    const int paneWidth = paneWidth_;
+    previews_.Post([this, generation, paneWidth](std::stop_token) {
         auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
         if (!file->loaded) return;
-        auto image = std::make_shared<QImage>(ToQImage(file->image));
+        QImage display;
+        try {
+            display = DisplayImage(file->image, 2 * paneWidth);
+        } catch (const std::exception&) {
+            return;  // treated like a file that cannot be loaded
+        }
+        const QSize size(file->image.Width(), file->image.Height());
+        file->image = Raster();
         QMetaObject::invokeMethod(
             this,
-            [this, file, image, generation] {
+            [this, file, display, size, generation] {
                 if (generation != generation_) return;
                 before_->setTitle(QString::fromStdString(file->caption));
-                before_->SetImage(*image);
+                before_->SetImage(display, size);
                 emit PreviewShown();
             },
             Qt::QueuedConnection);
@@ -209,7 +223,12 @@ void PreviewController::BeforeFullScreen() {
             return;  // no message: the window just does not open
         }
         if (image.Empty() || stop.stop_requested()) return;
-        auto shown = std::make_shared<QImage>(ToQImage(image.raster()));
+        std::shared_ptr<QImage> shown;
+        try {
+            shown = std::make_shared<QImage>(ToQImage(image.raster()));
+        } catch (const std::exception&) {
+            return;
+        }
         QMetaObject::invokeMethod(
             this,
             [this, shown, path, generation] {

@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/errors.h"
 #include "core/imageops/raster/raster.h"
 
 namespace mirovane::app {
+
+namespace {
+
+// Qt hands back a null image when it cannot allocate one.
+void CheckAllocated(const QImage& image) {
+    if (image.isNull()) throw ImageError("not enough memory to show an image of this size");
+}
+
+}  // namespace
 
 QImage ToQImage(const Raster& raster) {
     if (raster.Empty()) return {};
@@ -20,6 +30,7 @@ QImage ToQImage(const Raster& raster) {
     // 32-bit pixels: the format Qt scales and paints without converting.
     if (source->AlphaFullyOpaque()) {
         QImage image(width, height, QImage::Format_RGB32);
+        CheckAllocated(image);
         for (int y = 0; y < height; ++y) {
             const uint8_t* bgr = source->Row(y);
             auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -28,6 +39,7 @@ QImage ToQImage(const Raster& raster) {
         return image;
     }
     QImage image(width, height, QImage::Format_ARGB32);
+    CheckAllocated(image);
     for (int y = 0; y < height; ++y) {
         const uint8_t* bgr = source->Row(y);
         const uint8_t* alpha = source->AlphaRow(y);

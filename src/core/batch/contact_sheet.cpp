@@ -1,11 +1,15 @@
 #include "core/batch/contact_sheet.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "core/batch/load_source.h"
 #include "core/batch/status_log.h"
+#include "core/codecs/codec.h"
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/common/numbers.h"
 #include "core/imagelist/image_list.h"
@@ -23,6 +27,7 @@ const char* const kPrintingContactSheet = "Printing Contact Sheet";
 namespace {
 
 constexpr double kCaptionPoints = 18;
+constexpr int kKeptJpegQuality = 92;
 constexpr double kMarginInches = 0.1;  // page margins and the gaps between cells
 constexpr double kShadowRadius = 3;
 constexpr int kShadowOffset = 3;
@@ -108,12 +113,37 @@ void ContactSheetGallery::Clear() {
     entries_.clear();
 }
 
+Raster ContactSheetEntry::Image() const {
+    if (jpeg.empty()) return {};
+    Raster image = codecs::DecodeJpegFromMemory(jpeg, bottomText);
+    if (!alpha.empty()) {
+        image.CreateAlpha();
+        uLongf size = static_cast<uLongf>(image.Width()) * image.Height();
+        if (uncompress(image.AlphaRow(0), &size, alpha.data(), alpha.size()) != Z_OK)
+            throw ImageError("The contact sheet's copy of " + bottomText + " is damaged");
+        image.SetAlphaFullyOpaque(false);
+    }
+    return image;
+}
+
 void ContactSheetGallery::Add(const Raster& image, const std::string& fileName) {
-    ContactSheetEntry entry{image, fileName, std::filesystem::path(fileName).filename().string()};
-    int w = image.Width(), h = image.Height();
+    ContactSheetEntry entry;
+    entry.fileName = fileName;
+    entry.bottomText = std::filesystem::path(fileName).filename().string();
     if (!image.Empty()) {
+        Raster copy(image);
+        int w = image.Width(), h = image.Height();
         FitInto(w, h, kMaxWidth, kMaxHeight, false);
-        if (w != image.Width() || h != image.Height()) Resample(entry.image, w, h, TResampleFilter::rfTriangle);
+        if (w != image.Width() || h != image.Height()) Resample(copy, w, h, TResampleFilter::rfTriangle);
+        entry.width = w, entry.height = h;
+        entry.jpeg = EncodeJpegToMemory(copy, kKeptJpegQuality);
+        if (!copy.AlphaFullyOpaque()) {
+            const uLong plane = static_cast<uLong>(w) * h;
+            uLongf size = compressBound(plane);
+            entry.alpha.resize(size);
+            compress(entry.alpha.data(), &size, copy.AlphaRow(0), plane);
+            entry.alpha.resize(size);
+        }
     }
     std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
@@ -189,7 +219,7 @@ void DrawContactSheetPage(const std::vector<ContactSheetEntry>& entries, const C
         const int x = margin + static_cast<int>((cell % layout.columns) * (cellW + margin));
         const int y = margin + static_cast<int>((cell / layout.columns) * (cellH + margin));
         const int imageH = static_cast<int>(cellH) - (textH < cellH ? textH : 0);
-        DrawCellImage(entries[i].image, layout.shadow, target, x, y, static_cast<int>(cellW), imageH);
+        DrawCellImage(entries[i].Image(), layout.shadow, target, x, y, static_cast<int>(cellW), imageH);
         if (layout.filename && textH < cellH)
             DrawBottomText(entries[i].bottomText, target, x, y + imageH, static_cast<int>(cellW), textH);
         if (layout.border) DrawBorder(target, x, y, static_cast<int>(cellW), static_cast<int>(cellH), line);

@@ -6,6 +6,7 @@
 // A page is drawn into a raster of the printable area at a given resolution,
 // so that the printer, a PDF file and the tests all get the same pixels.
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,14 +22,22 @@ class Settings;
 class StatusLog;
 
 struct ContactSheetEntry {
-    Raster image;            // ie24RGB or its own format, at most 1920 x 1080
     std::string fileName;    // full path (on-demand sheet) or output name (run sheet)
     std::string bottomText;  // the file-name part of fileName
+    int width = 0, height = 0;
+    // The image, kept compressed so that the sheet of a run of thousands of
+    // images fits in memory: the colours as a high-quality JPEG, the alpha
+    // plane (when the image has a transparent part) deflated.
+    std::vector<uint8_t> jpeg;
+    std::vector<uint8_t> alpha;
+
+    // The image as a raster again (ie24RGB or ie8g, with its alpha plane).
+    Raster Image() const;
 };
 
 // The gallery keeps every image reduced to fit 1920 x 1080, so that a sheet
 // of a long run does not hold full-size copies of all its images. Safe to
-// fill from a run's thread while another thread reads the count.
+// fill from a run's thread while another thread reads it.
 class ContactSheetGallery {
 public:
     static constexpr int kMaxWidth = 1920, kMaxHeight = 1080;

@@ -32,14 +32,24 @@ bool FileExists(const std::string& path) {
 }
 
 std::string SizeCaption(const char* panel, const WorkImage& image) {
-    return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
+    // A picture decoded reduced (shrink-on-load) states the size it has in its file.
+    const bool shrunk = image.params.shrunkFromWidth > 0;
+    const int width = shrunk ? image.params.shrunkFromWidth : image.Width();
+    const int height = shrunk ? image.params.shrunkFromHeight : image.Height();
+    return std::string(panel) + " - (" + std::to_string(width) + " x " + std::to_string(height) + ")";
 }
 
 // The source is loaded by its extension first, then once more by its content
 // when that names another format: the same reader never runs twice on a file.
-bool LoadSource(const std::string& path, WorkImage& image) {
+// With shrink-on-load chosen, a JPEG is decoded no larger than the resizing
+// stage needs.
+bool LoadSource(const std::string& path, WorkImage& image, const Settings& settings) {
     try {
-        LoadImage(path, image);
+        if (settings.SettingChecked("fastshrink"))
+            LoadImage(path, image, FileFormat::Unknown,
+                      [&](int width, int height) { return ShrinkOnLoadMinimum(settings, width, height); });
+        else
+            LoadImage(path, image);
         return true;
     } catch (const std::exception&) {
     }
@@ -222,7 +232,7 @@ bool BatchRunner::ProcessRow(int i) {
     borderpic_.Reset();
     workpic_.location = settings_.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
-    if (!LoadSource(source, workpic_)) {
+    if (!LoadSource(source, workpic_, settings_)) {
         log_.Add("Error Loading Image");
         ++summary_.failed;
         return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/imageops/raster/quantize.h"
+#include "core/codecs/image_io.h"
 #include "core/imageops/raster/workimage.h"
 
 namespace mirovane::codecs {
@@ -94,5 +95,8 @@ namespace mirovane::codecs {
 // down by libjpeg's DCT scaling to the smallest size no smaller than the box.
 Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what);
 Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight);
+// A full load (pixels and the format's parameters), reduced as `minimumSize` allows.
+void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IOParams& params,
+                     const MinimumSize& minimumSize);
 
 }  // namespace mirovane::codecs

@@ -128,12 +128,19 @@ void LoadImage(const std::string& path, WorkImage& image) {
 }
 
 void LoadImage(const std::string& path, WorkImage& image, FileFormat format) {
+    LoadImage(path, image, format, {});
+}
+
+void LoadImage(const std::string& path, WorkImage& image, FileFormat format, const MinimumSize& minimumSize) {
     RequireRegularFile(path);
     format = ReadFormat(path, format);
     Raster raster;
     IOParams params;
     params.fileFormat = format;
-    CodecOf(format).load(path, image.location, raster, params);
+    if (minimumSize && format == FileFormat::JPEG)
+        codecs::LoadJpegReduced(path, image.location, raster, params, minimumSize);
+    else
+        CodecOf(format).load(path, image.location, raster, params);
     if (codecs::ReadsMetadata(format)) codecs::ReadMetadata(path, params);
     image.Clear();
     image.raster() = std::move(raster);

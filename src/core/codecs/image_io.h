@@ -5,8 +5,10 @@
 // what is wrong; nothing here aborts or exits.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/imageops/raster/limits.h"  // the pixel limit and memory budget readers obey
@@ -26,6 +28,14 @@ std::string ExtensionOf(FileFormat format);
 // image.location says. Embedded ICC profiles are applied (to sRGB).
 void LoadImage(const std::string& path, WorkImage& image);
 void LoadImage(const std::string& path, WorkImage& image, FileFormat format);
+
+// Shrink-on-load: given the picture's full size, the smallest size the caller
+// can use (0 x 0: the full size). A loader that can decode a reduced copy
+// cheaply (JPEG, by DCT scaling at 1/2, 1/4 or 1/8) goes down to it and
+// records the full size in params.shrunkFromWidth/Height; other formats load
+// at full size. Not bit-identical to a full decode followed by resampling.
+using MinimumSize = std::function<std::pair<int, int>(int width, int height)>;
+void LoadImage(const std::string& path, WorkImage& image, FileFormat format, const MinimumSize& minimumSize);
 
 // Header and metadata only (DPI, EXIF with orientation, IPTC, colour
 // spaces); never decodes pixels.

@@ -186,10 +186,11 @@ void RequireScanData(const jpeg_decompress_struct& cinfo) {
 }
 
 // Decodes from a source already attached to `d`, holding `dataBytes` bytes.
-// With a box, libjpeg's DCT scaling (1/2, 1/4, 1/8) gives the smallest size
-// no smaller than it.
+// With `minimumSize`, the decode is reduced by DCT scaling (1/2, 1/4 or 1/8)
+// as far as it stays no smaller than the size that function asks for the
+// picture's full size.
 Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Location where, IOParams* params,
-              int maxW = 0, int maxH = 0) {
+              const MinimumSize& minimumSize = {}) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
     if (params) KeepExifSegments(cinfo);
@@ -197,6 +198,9 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
     CheckImageSize(path, cinfo.image_width, cinfo.image_height, 0);
     if (params) HeaderParams(cinfo, *params);
 
+    const auto [maxW, maxH] =
+        minimumSize ? minimumSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))
+                    : std::pair<int, int>{0, 0};
     if (maxW > 0 && maxH > 0) {
         for (int denom : {8, 4, 2}) {
             if ((cinfo.image_width + denom - 1) / denom >= static_cast<unsigned>(maxW) &&
@@ -224,6 +228,10 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
 
     jpeg_start_decompress(&cinfo);
     RequireScanData(cinfo);
+    if (params && cinfo.scale_denom > 1) {
+        params->shrunkFromWidth = static_cast<int>(cinfo.image_width);
+        params->shrunkFromHeight = static_cast<int>(cinfo.image_height);
+    }
     Raster raster(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                   grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, where);
     if (cmyk) {
@@ -255,14 +263,7 @@ bool Sniff(std::span<const uint8_t> h) {
 }
 
 void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
-    File f(path, "rb");
-    Decompressor d;
-    try {
-        jpeg_stdio_src(&d.cinfo, f.get());
-        raster = Decode(d, path, FileSize(f.get()), where, &params);
-    } catch (const JpegError& e) {
-        Fail(path, "damaged JPEG file (" + e.message + ")");
-    }
+    LoadJpegReduced(path, where, raster, params, {});
 }
 
 void LoadParameters(const std::string& path, IOParams& params) {
@@ -387,7 +388,21 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
     Decompressor d;
     try {
         jpeg_stdio_src(&d.cinfo, f.get());
-        return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, maxWidth, maxHeight);
+        return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, [&](int, int) {
+            return std::pair<int, int>{maxWidth, maxHeight};
+        });
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+}
+
+void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IOParams& params,
+                     const MinimumSize& minimumSize) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        jpeg_stdio_src(&d.cinfo, f.get());
+        raster = Decode(d, path, FileSize(f.get()), where, &params, minimumSize);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
     }

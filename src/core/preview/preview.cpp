@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/batch/encoding.h"
 #include "core/batch/status_log.h"
@@ -61,12 +62,17 @@ Previewer::Previewer(StatusLog& log) : log_(log) {
 PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
                                     std::stop_token stop) {
     PreviewResult result;
-    // `crow` is not moved when rows are deleted, so it may point past the end.
-    if (crow < 0 || crow >= list.Count()) return result;
+    // `crow` is not moved when rows are deleted, so it may point past the
+    // end, and the window may delete the row while this runs.
+    ImageEntry entry;
+    try {
+        entry = list.Row(crow);
+    } catch (const std::out_of_range&) {
+        return result;
+    }
     result.outcome = PreviewOutcome::Cleared;
     if (!IsPreviewColumn(column)) return result;
 
-    const ImageEntry entry = list.Row(crow);
     result.pfilename = entry.SourcePath();
     log_.Add("Previewing " + entry.Col_Filename);
 
@@ -124,9 +130,12 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
 
 PreviewFileResult PreviewFile(const ImageList& list) {
     PreviewFileResult result;
-    const int row = list.FirstSelected();
-    if (row < 0) return result;
-    const ImageEntry entry = list.Row(row);
+    ImageEntry entry;
+    try {
+        entry = list.Row(list.FirstSelected());
+    } catch (const std::out_of_range&) {
+        return result;  // nothing selected, or the row went meanwhile
+    }
     WorkImage image;
     if (!Load(entry.SourcePath(), image)) return result;
     result.loaded = true;

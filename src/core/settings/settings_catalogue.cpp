@@ -107,6 +107,9 @@ std::vector<SettingDef> BuildCatalogue() {
             0, 0, 0, "false", {"keepratioaspect.State"}, "resizing"),
         Def("swapportrait", K::SheetCheckBox, "Swap Dimensions if Portrait Image", kImage, "ResizingMethod", none,
             false, 0, 0, 0, "false", {"swapportrait.State"}, "resizing"),
+        // Not in the key list: profiles keep their exact layout.
+        Def("fastshrink", K::SheetCheckBox, "Fast Shrink on Load (JPEG)", kImage, "ResizingMethod", none, false, 0, 0,
+            0, "false", {}, "run"),
         Def("framecolor", K::Colour, "Frame Color", kImage, "ResizingMethod", none, false, 0, 0, 0, "#000000",
             {"framecolor.Value"}, "resizing"),
         Def("SamplingMethod", K::Choice, "Resampling Method", kImage, "",

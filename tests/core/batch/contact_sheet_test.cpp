@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ std::vector<ContactSheetEntry> Entries(int count, int w = 200, int h = 50) {
 
 bool Dark(RGB c) {
     return c.r < 100 && c.g < 100 && c.b < 100;
+}
+// The gallery keeps JPEG copies: colours come back within a few levels.
+bool Red(RGB c) {
+    return std::abs(c.r - kRed.r) < 8 && c.g < 8 && c.b < 8;
 }
 
 // A letter page at 50 dpi: 425 x 550 pixels, margins and gaps of 5 pixels,
@@ -104,8 +109,11 @@ TEST(ContactSheetPage, ThirtyOneImagesFillOnePageAndStartAnother) {
     for (int row = 0; row < 6; ++row)
         for (int column = 0; column < 5; ++column) {
             const int cx = first.CellX(column) + Page::kCellW / 2, cy = first.CellY(row) + Page::kCellH / 2;
-            EXPECT_EQ(first.At(cx, cy), kRed) << column << "," << row;
-            EXPECT_EQ(second.At(cx, cy), row == 0 && column == 0 ? kRed : kWhitePixel) << column << "," << row;
+            EXPECT_TRUE(Red(first.At(cx, cy))) << column << "," << row;
+            if (row == 0 && column == 0)
+                EXPECT_TRUE(Red(second.At(cx, cy)));
+            else
+                EXPECT_EQ(second.At(cx, cy), kWhitePixel) << column << "," << row;
         }
     // The image fits the cell's width and is centred in its height.
     const auto box = first.RedBox(2, 3);
@@ -160,11 +168,19 @@ TEST(ContactSheetGallery, KeepsImagesReducedToFit1920By1080) {
     const int sizes[3][2] = {{1920, 480}, {333, 1080}, {640, 480}};
     const char* texts[3] = {"wide.png", "tall.tif", "small.jpg"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(entries[i].image.Width(), sizes[i][0]);
-        EXPECT_EQ(entries[i].image.Height(), sizes[i][1]);
+        EXPECT_EQ(entries[i].Image().Width(), sizes[i][0]);
+        EXPECT_EQ(entries[i].Image().Height(), sizes[i][1]);
         EXPECT_EQ(entries[i].bottomText, texts[i]);
     }
     EXPECT_EQ(entries[0].fileName, "/a/wide.png");
+
+    // A transparent part stays transparent in the kept copy.
+    WorkImage half = testing::GradientImage(40, 20, true);
+    gallery.Add(half.raster(), "half.png");
+    const Raster kept = gallery.Entries().back().Image();
+    ASSERT_TRUE(kept.HasAlpha());
+    EXPECT_EQ(kept.AlphaRow(10)[5], 0);
+    EXPECT_EQ(kept.AlphaRow(10)[35], 255);
 }
 
 TEST(ContactSheetGallery, OnDemandSheetTakesTheSourcesAndLeavesOutWhatCannotBeLoaded) {
@@ -192,8 +208,8 @@ TEST(ContactSheetGallery, OnDemandSheetTakesTheSourcesAndLeavesOutWhatCannotBeLo
     EXPECT_EQ(entries[0].bottomText, "a.png");
     EXPECT_EQ(entries[1].bottomText, "turned.jpg");
     // Turned upright by its EXIF orientation.
-    EXPECT_EQ(entries[1].image.Width(), 20);
-    EXPECT_EQ(entries[1].image.Height(), 40);
+    EXPECT_EQ(entries[1].Image().Width(), 20);
+    EXPECT_EQ(entries[1].Image().Height(), 40);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Error Loading broken.jpg"}));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {2, 2}}));
 }

@@ -22,9 +22,7 @@ namespace {
 // (the filter tables of one side grow with it).
 constexpr long long kMaxSide = 1 << 20;
 
-struct Size {
-    long long width, height;
-};
+using Size = ResampleSize;
 
 // NewWidth/NewHeight against the source size: -1 derives the side from the
 // other, 0 keeps it, other values count by their magnitude, at least 1.
@@ -69,9 +67,7 @@ Raster Filtered16(const Raster& src, int width, int height, int channels, const 
     return dst;
 }
 
-Raster TableFilter(const Raster& src, int width, int height, TResampleFilter f) {
-    const Contributors cx = BuildFilterContributors(src.Width(), width, f);
-    const Contributors cy = BuildFilterContributors(src.Height(), height, f);
+Raster TableFilter(const Raster& src, int width, int height, const Contributors& cx, const Contributors& cy) {
     switch (src.Format()) {
         case PixelFormat::ie8g:
             return Filtered8(src, width, height, 1, cx, cy);
@@ -115,7 +111,8 @@ Raster KernelRoute(const Raster& src, int width, int height, TResampleFilter f) 
         case TResampleFilter::rfBicubic:
             return Interpolate(src, width, height, true);
         default:
-            return TableFilter(src, width, height, f);
+            return TableFilter(src, width, height, BuildFilterContributors(src.Width(), width, f),
+                               BuildFilterContributors(src.Height(), height, f));
     }
 }
 
@@ -159,19 +156,33 @@ void ResampleAlpha(const Raster& src, Raster& dst, TResampleFilter f) {
     dst.SetAlphaFullyOpaque(src.AlphaFullyOpaque());
 }
 
+// The reduction (2, 4 or 8) that turned a side of `full` pixels into one of
+// `reduced` (DCT scaling rounds up); 0 when none did.
+int ReductionOf(int full, int reduced) {
+    for (int d : {2, 4, 8})
+        if ((full + d - 1) / d == reduced) return d;
+    return 0;
+}
+
 }  // namespace
 
 long long RoundScaled(long long n, double ratio) {
     return static_cast<long long>(std::nearbyint(static_cast<long double>(n) * ratio));
 }
 
+ResampleSize SettledResampleSize(long long newWidth, long long newHeight, long long SW, long long SH,
+                                 bool maintainAspectRatio) {
+    bool keepAspect = maintainAspectRatio;
+    Size size = SettleSize(newWidth, newHeight, SW, SH, keepAspect);
+    if (keepAspect) size = FitInto(size, SW, SH);
+    return size;
+}
+
 void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio) {
     if (raster.Empty()) return;
     const int SW = raster.Width(), SH = raster.Height();
     if (newWidth == SW && newHeight == SH) return;
-    bool keepAspect = maintainAspectRatio;
-    Size size = SettleSize(newWidth, newHeight, SW, SH, keepAspect);
-    if (keepAspect) size = FitInto(size, SW, SH);
+    const Size size = SettledResampleSize(newWidth, newHeight, SW, SH, maintainAspectRatio);
     if (size.width > kMaxSide || size.height > kMaxSide)
         throw ImageError("Cannot resample to " + std::to_string(size.width) + " x " + std::to_string(size.height) +
                          " pixels: the size is too large");
@@ -183,6 +194,26 @@ void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filte
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
     Raster out = ResamplePixels(raster, width, height, filter);
     if (raster.HasAlpha()) ResampleAlpha(raster, out, filter);
+    if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
+    raster = std::move(out);
+}
+
+}  // namespace mirovane
+
+namespace mirovane {
+
+void ResampleReduced(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, int fullWidth,
+                     int fullHeight) {
+    const int rx = ReductionOf(fullWidth, raster.Width()), ry = ReductionOf(fullHeight, raster.Height());
+    const PixelFormat format = raster.Format();
+    const bool direct = format == PixelFormat::ie8g || format == PixelFormat::ie16g || format == PixelFormat::ie24RGB;
+    // The dedicated interpolators are centre-aligned, as DCT scaling is; the
+    // other routes take the reduced picture as it is.
+    if (!rx || !ry || !direct || raster.HasAlpha() || !IsTableFilter(filter) || newWidth < 1 || newHeight < 1)
+        return Resample(raster, newWidth, newHeight, filter, false);
+    const Contributors cx = BuildReducedFilterContributors(raster.Width(), fullWidth, rx, newWidth, filter);
+    const Contributors cy = BuildReducedFilterContributors(raster.Height(), fullHeight, ry, newHeight, filter);
+    Raster out = TableFilter(raster, newWidth, newHeight, cx, cy);
     if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
     raster = std::move(out);
 }

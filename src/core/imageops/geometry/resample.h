@@ -35,8 +35,24 @@ TResampleFilter FilterFromText(const std::string& text);
 // product lies just above 16.5), where a double product would give 16.
 long long RoundScaled(long long n, double ratio);
 
+// The size Resample settles on for a SW x SH source: sides normalised (-1
+// derives a side from the other, 0 keeps it, magnitudes, at least 1), then
+// fitted into the box keeping the source's ratio when asked.
+struct ResampleSize {
+    long long width, height;
+};
+ResampleSize SettledResampleSize(long long newWidth, long long newHeight, long long SW, long long SH,
+                                 bool maintainAspectRatio);
+
 // Replaces `raster` by a resampled copy of the settled size (size
 // normalisation, aspect fit, route by filter and format, alpha alongside).
 void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio = false);
+
+// Resample for a raster that was decoded reduced from a picture of
+// fullWidth x fullHeight (shrink-on-load): the filtered routes sample where a
+// resample of the full picture would, so edges stay where they belong.
+// `newWidth` x `newHeight` is the settled size.
+void ResampleReduced(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, int fullWidth,
+                     int fullHeight);
 
 }  // namespace mirovane

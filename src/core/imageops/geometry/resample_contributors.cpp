@@ -43,25 +43,50 @@ Contributors Empty(int srcLength, int dstLength) {
 
 }  // namespace
 
-Contributors BuildFilterContributors(int srcLength, int dstLength, TResampleFilter filter) {
+namespace {
+
+// The filtered lists around the source position `centre(i)` of each
+// destination, `s` destination pixels per source pixel.
+template <class Centre>
+Contributors FilterLists(int srcLength, int dstLength, TResampleFilter filter, double s, Centre centre) {
     Contributors c = Empty(srcLength, dstLength);
-    const double s = (srcLength == 1 || dstLength == 1) ? static_cast<double>(dstLength) / srcLength
-                                                        : static_cast<double>(dstLength - 1) / (srcLength - 1);
     const double support = FilterSupport(filter);
     const double width = s >= 1 ? support : support / s;
     for (int i = 0; i < dstLength; ++i) {
-        const double centre = i / s;
-        const long long first = static_cast<long long>(std::floor(centre - width));
-        const long long last = static_cast<long long>(std::ceil(centre + width));
+        const double at = centre(i);
+        const long long first = static_cast<long long>(std::floor(at - width));
+        const long long last = static_cast<long long>(std::ceil(at + width));
         for (long long j = first; j <= last; ++j) {
-            const double k = s >= 1 ? FilterKernel(filter, centre - j) : FilterKernel(filter, (centre - j) * s) * s;
+            const double k = s >= 1 ? FilterKernel(filter, at - j) : FilterKernel(filter, (at - j) * s) * s;
             const long long w = Round(256 * k);
             if (w != 0) Add(c, MirrorIndex(j, srcLength), w);
         }
-        if (static_cast<int>(c.index.size()) == c.start.back()) Add(c, MirrorIndex(Round(centre), srcLength), 1);
+        if (static_cast<int>(c.index.size()) == c.start.back()) Add(c, MirrorIndex(Round(at), srcLength), 1);
         Finish(c);
     }
     return c;
+}
+
+// Destination pixels per source pixel: the end pixels of both sides meet.
+double EndAlignedScale(int srcLength, int dstLength) {
+    return (srcLength == 1 || dstLength == 1) ? static_cast<double>(dstLength) / srcLength
+                                              : static_cast<double>(dstLength - 1) / (srcLength - 1);
+}
+
+}  // namespace
+
+Contributors BuildFilterContributors(int srcLength, int dstLength, TResampleFilter filter) {
+    const double s = EndAlignedScale(srcLength, dstLength);
+    return FilterLists(srcLength, dstLength, filter, s, [s](int i) { return i / s; });
+}
+
+Contributors BuildReducedFilterContributors(int srcLength, int fullLength, int reduction, int dstLength,
+                                            TResampleFilter filter) {
+    const double sFull = EndAlignedScale(fullLength, dstLength);
+    // Reduced pixel k is the mean of full pixels k * reduction .. (k + 1) * reduction - 1.
+    const double offset = (reduction - 1) / 2.0;
+    return FilterLists(srcLength, dstLength, filter, sFull * reduction,
+                       [=](int i) { return (i / sFull - offset) / reduction; });
 }
 
 Contributors BuildInterpolationContributors(int srcLength, int dstLength, bool cubic) {

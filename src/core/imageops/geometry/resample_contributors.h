@@ -25,6 +25,14 @@ struct Contributors {
 // instead of coming out black.
 Contributors BuildFilterContributors(int srcLength, int dstLength, TResampleFilter filter);
 
+// The same lists for a source that was decoded reduced (DCT scaling): source
+// pixel k is the mean of full pixels k * reduction .. (k + 1) * reduction - 1
+// of a picture fullLength long. Each destination is centred where it would
+// be on the full picture, so the result lines up with a resample of the
+// full decode.
+Contributors BuildReducedFilterContributors(int srcLength, int fullLength, int reduction, int dstLength,
+                                            TResampleFilter filter);
+
 // The dedicated bilinear / bicubic interpolator: centre-aligned positions;
 // enlarging weighs 2 (linear) or 4 (cubic convolution, a = -1) neighbours,
 // reducing averages the covered source pixels by their covered fraction.

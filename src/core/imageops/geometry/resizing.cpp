@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,6 +70,38 @@ bool FixedFactor(const std::string& method, int W0, int H0, long long& w, long l
     else
         return false;
     return true;
+}
+
+// The box and aspect rule of the modes that resample the whole picture (the
+// pixel modes, "By Percentage", the fixed factors); nothing for the others.
+struct ResampleBox {
+    int w, h;
+    bool keepAspect;
+};
+
+std::optional<ResampleBox> WholeImageBox(const Settings& settings, const std::string& method, int W0, int H0, int rw,
+                                         int rh) {
+    long long w = 0, h = 0;
+    if (method == "Downsize By Pixels") {
+        if (!settings.SettingChecked("keepratioaspect")) return ResampleBox{rw, rh, false};
+        // A portrait image fits the exchanged limits: 800 x 600 becomes 600 x 800.
+        if (settings.SettingChecked("swapportrait") && W0 <= H0) std::swap(rw, rh);
+        const Target t = FitWithin(W0, H0, rw != 0 ? rw : W0, rh != 0 ? rh : H0);
+        return ResampleBox{ToInt(t.w), ToInt(t.h), false};
+    }
+    if (method == "By Percentage") {
+        const long long p = settings.SettingInteger("percentage");
+        return ResampleBox{ToInt(W0 * p / 100), ToInt(H0 * p / 100), true};
+    }
+    if (FixedFactor(method, W0, H0, w, h)) return ResampleBox{ToInt(w), ToInt(h), true};
+    if (method == "Upsize By Pixels") {
+        if (!settings.SettingChecked("keepratioaspect")) return ResampleBox{rw, rh, false};
+        const long long minW = std::max<long long>(rw != 0 ? rw : W0, W0);
+        const long long minH = std::max<long long>(rh != 0 ? rh : H0, H0);
+        const Target t = GrowTo(W0, H0, minW, minH);
+        return ResampleBox{ToInt(t.w), ToInt(t.h), false};
+    }
+    return std::nullopt;
 }
 
 // A frame side: the setting read leniently, 0 (or no number) giving the
@@ -161,34 +194,44 @@ void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& setti
 
     Raster& raster = image.raster();
     if (raster.Empty()) return;
-    const int W0 = raster.Width(), H0 = raster.Height();
-    long long w = 0, h = 0;
+    // A picture decoded reduced (shrink-on-load) is sized from its full size,
+    // so that the result has the size the full decode would give.
+    const bool shrunk = image.params.shrunkFromWidth > 0 && image.params.shrunkFromHeight > 0;
+    const int W0 = shrunk ? image.params.shrunkFromWidth : raster.Width();
+    const int H0 = shrunk ? image.params.shrunkFromHeight : raster.Height();
+    image.params.shrunkFromWidth = image.params.shrunkFromHeight = 0;
 
-    if (method == "Downsize By Pixels") {
-        if (!settings.SettingChecked("keepratioaspect")) return Resample(raster, rw, rh, filter, false);
-        // A portrait image fits the exchanged limits: 800 x 600 becomes 600 x 800.
-        if (settings.SettingChecked("swapportrait") && W0 <= H0) std::swap(rw, rh);
-        const Target t = FitWithin(W0, H0, rw != 0 ? rw : W0, rh != 0 ? rh : H0);
-        Resample(raster, ToInt(t.w), ToInt(t.h), filter, false);
-    } else if (method == "By Percentage") {
-        const long long p = settings.SettingInteger("percentage");
-        Resample(raster, ToInt(W0 * p / 100), ToInt(H0 * p / 100), filter, true);
-    } else if (FixedFactor(method, W0, H0, w, h)) {
-        Resample(raster, ToInt(w), ToInt(h), filter, true);
-    } else if (method == "By Cropping") {
+    if (const std::optional<ResampleBox> box = WholeImageBox(settings, method, W0, H0, rw, rh)) {
+        if (!shrunk) return Resample(raster, box->w, box->h, filter, box->keepAspect);
+        const ResampleSize size = SettledResampleSize(box->w, box->h, W0, H0, box->keepAspect);
+        return ResampleReduced(raster, ToInt(size.width), ToInt(size.height), filter, W0, H0);
+    }
+    if (method == "By Cropping") {
         const long long right = std::min<long long>(static_cast<long long>(cropX) + rw, W0) - 1;
         const long long bottom = std::min<long long>(static_cast<long long>(cropY) + rh, H0) - 1;
         Crop(raster, cropX, cropY, ToInt(right - cropX + 1), ToInt(bottom - cropY + 1));
     } else if (method == "By Frame") {
         ResizeByFrame(image, borderpic, settings, filter);
-    } else if (method == "Upsize By Pixels") {
-        if (!settings.SettingChecked("keepratioaspect")) return Resample(raster, rw, rh, filter, false);
-        const long long minW = std::max<long long>(rw != 0 ? rw : W0, W0);
-        const long long minH = std::max<long long>(rh != 0 ? rh : H0, H0);
-        const Target t = GrowTo(W0, H0, minW, minH);
-        Resample(raster, ToInt(t.w), ToInt(t.h), filter, false);
     }
     // "As Is" and any other text leave the image as it is.
+}
+
+std::pair<int, int> ShrinkOnLoadMinimum(const Settings& settings, int width, int height) {
+    try {
+        const TResampleFilter filter = FilterFromText(settings.SettingText("SamplingMethod"));
+        // Pixel-exact filters (nearest, the black-and-white projections) want the full picture.
+        if (filter == TResampleFilter::rfNone || filter == TResampleFilter::rfNearest ||
+            filter == TResampleFilter::rfProjectBW || filter == TResampleFilter::rfProjectWB)
+            return {0, 0};
+        const std::optional<ResampleBox> box =
+            WholeImageBox(settings, settings.SettingText("ResizingMethod"), width, height,
+                          settings.SettingInteger("resizewidth"), settings.SettingInteger("resizeheight"));
+        if (!box) return {0, 0};
+        const ResampleSize size = SettledResampleSize(box->w, box->h, width, height, box->keepAspect);
+        return {ToInt(2 * size.width), ToInt(2 * size.height)};
+    } catch (const std::exception&) {
+        return {0, 0};  // the resizing stage reports a bad setting text itself
+    }
 }
 
 }  // namespace mirovane

@@ -1,6 +1,8 @@
 #pragma once
 // The resizing stage: every `ResizingMethod`, cropping and framing.
 
+#include <utility>
+
 #include "core/imageops/raster/raster.h"
 #include "core/imageops/raster/workimage.h"
 
@@ -16,5 +18,11 @@ void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& setti
 // alongside. Does nothing when the clipped rectangle is empty or is the
 // whole raster.
 void Crop(Raster& raster, int x, int y, int width, int height);
+
+// Shrink-on-load: the smallest decode the resizing stage can start from and
+// still give its full-quality result, twice the size it will produce; 0 x 0
+// when the mode does not resample the whole picture (cropping, frames, "As
+// Is"), for pixel-exact filters, and for setting texts the stage will refuse.
+std::pair<int, int> ShrinkOnLoadMinimum(const Settings& settings, int width, int height);
 
 }  // namespace mirovane

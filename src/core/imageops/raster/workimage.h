@@ -66,6 +66,9 @@ struct ExifInfo {
 struct IOParams {
     FileFormat fileFormat = FileFormat::Unknown;  // format the image was loaded from
     int dpiX = 0, dpiY = 0;                       // 0 when the file states none
+    // The picture's size in the file when the loader decoded a reduced copy
+    // (shrink-on-load); 0 x 0 when the raster is the file's full size.
+    int shrunkFromWidth = 0, shrunkFromHeight = 0;
 
     ExifInfo exif;
     std::vector<IptcRecord> iptc;

@@ -4,3 +4,7 @@ mirovane_test(test_geometry
           ${CMAKE_CURRENT_LIST_DIR}/orientation_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/canvas_test.cpp
   LIBS mv_geometry)
+
+mirovane_test(test_shrink_on_load
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shrink_on_load_test.cpp
+  LIBS mv_geometry mv_codecs)

@@ -1,0 +1,69 @@
+// The README's pictures of the preview: the main window with a processed
+// image in both panes, and the full-screen window. Under the test run it
+// checks that both paint; with MIROVANE_SCREENSHOTS set to a folder
+// (scripts/screenshots does that) it also saves them there.
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/preview/full_screen_preview.h"
+#include "app/preview/preview_controller.h"
+#include "app/preview/zoom_view.h"
+#include "app/preview_pane.h"
+#include "core/imagelist/image_list.h"
+#include "core/settings/persistence.h"
+#include "support/temp_folder.h"
+
+using namespace mirovane;
+using namespace mirovane::app;
+
+class Screenshots : public QObject {
+    Q_OBJECT
+
+    static void Save(QWidget* widget, const QString& name) {
+        const QPixmap shot = widget->grab();
+        QVERIFY(!shot.isNull());
+        const QString folder = qEnvironmentVariable("MIROVANE_SCREENSHOTS");
+        if (!folder.isEmpty()) QVERIFY(shot.save(QDir(folder).filePath(name)));
+    }
+
+private slots:
+    void previewPanesAndFullScreenWindow() {
+        testing::TempFolder config;
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(config.Dir()));
+        // The demo profile names its watermark from the source folder.
+        QVERIFY(QDir::setCurrent(MIROVANE_SOURCE_DIR));
+        MainWindow w;
+        LoadSettingsProfile(w.settings(), "samples/demo-profile.xml");
+        w.settings().SetSettingChecked("enablechangepreview", true);
+        for (const char* name : {"harbour-dusk.jpg", "lighthouse.tif", "meadow.jpg", "rings.png"}) {
+            ImageEntry e;
+            e.Col_Filename = name;
+            e.Col_NewFilename = name;
+            e.Col_FilePath = std::string(MIROVANE_SOURCE_DIR) + "/samples/images/";
+            e.Col_ActualPath = e.Col_FilePath;
+            w.list().Append(e);
+        }
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QSignalSpy shown(w.Preview(), &PreviewController::PreviewShown);
+        w.Preview()->CellClicked(0, 1);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(!w.AfterPane()->Image().isNull());
+        QTest::qWait(100);
+        Save(&w, "preview-panes.png");
+
+        w.Preview()->AfterFullScreenAction()->trigger();
+        FullScreenPreview* window = w.FullScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(window->View()->viewport(), Qt::LeftButton, {}, QPoint(200, 150));
+        QTest::qWait(100);
+        Save(window, "full-screen-preview.png");
+    }
+};
+
+QTEST_MAIN(Screenshots)
+#include "screenshots_test.moc"
