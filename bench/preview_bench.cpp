@@ -100,6 +100,12 @@ void BM_PreviewClickToAfterPane(benchmark::State& state) {
         before->Picture()->repaint();
         after->Picture()->repaint();
         if (after->Image().isNull()) state.SkipWithError("the after pane stayed empty");
+        // The full-screen copy is still being made; the next click waits for
+        // nothing of this one.
+        state.PauseTiming();
+        while (controller.Busy()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+        state.ResumeTiming();
     }
     state.counters["after_width"] = after->Image().width();
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,14 @@ constexpr int kExitInterrupted = 130;
 
 const char* const kProgram = "mirovane-batch";
 
-BatchRunner* volatile g_runner = nullptr;
+// The run's stop request. Nothing ever registers a stop callback on it, so
+// requesting a stop is a plain atomic update, safe in a signal handler.
+std::stop_source g_stop;
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
     g_interrupted = 1;
-    if (BatchRunner* runner = g_runner) runner->RequestStop();
+    g_stop.request_stop();
 }
 
 void InstallInterruptHandler() {
@@ -188,8 +191,11 @@ int Run(const Options& o) {
     Printer printer(o.quiet);
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
-    // With --zip-originals and no --output the archive is all that is asked for.
-    const bool run = o.zipOriginals.empty() || o.outputGiven;
+    // With --zip-originals and no --output the archive is all that is asked
+    // for; a contact sheet always asks for a run.
+    const bool run = o.zipOriginals.empty() || o.outputGiven || !o.contactSheet.empty();
+    if (!o.contactSheet.empty() && settings.SettingChecked("dofilenamechangeonly"))
+        throw UsageError("--contact-sheet: a rename-only run makes no contact sheet");
     if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
     if (o.dryRun) {
@@ -209,10 +215,8 @@ int Run(const Options& o) {
     std::optional<PdfContactSheet> sheet;
     if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
-    g_runner = &runner;
     InstallInterruptHandler();
-    runner.StartBatch();
-    g_runner = nullptr;
+    runner.StartBatch(g_stop.get_token());
     printer.ClearProgress();
 
     const RunSummary& summary = runner.LastRun();

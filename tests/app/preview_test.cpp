@@ -21,7 +21,6 @@
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
-#include "app/preview/run_display.h"
 #include "app/preview/zoom_view.h"
 #include "app/preview_pane.h"
 #include "app/property_model.h"
@@ -117,7 +116,7 @@ private slots:
         QCOMPARE(h.before->ImageSize(), QSize(130, 90));
         QVERIFY(!h.after->Image().isNull());
         QCOMPARE(h.controller.afilename(), QString("Processed r1.png"));
-        QCOMPARE(h.fullScreen.View()->Image().size(), QSize(130, 90));
+        QTRY_COMPARE(h.fullScreen.View()->Image().size(), QSize(130, 90));
         QCOMPARE(h.log.Lines().front(), std::string("Previewing r1.png"));
 
         // A click on the orientation cell only empties the panes.
@@ -298,19 +297,15 @@ private slots:
         h.settings.SetSettingText("ResizingMethod", "By Percentage");
         h.settings.SetSettingText("percentage", "50");
 
-        h.settings.SetSettingChecked("showprocessedimageafterprocessing", true);
-
-        // The window's run observer: the display updates of RunDisplay, and
-        // a pause at row 1 until the preview is done.
-        struct Observer : RunDisplay {
-            using RunDisplay::RunDisplay;
+        // The run pauses at row 1 until the preview is done.
+        struct Observer : RunObserver {
             std::atomic<bool> atRow1{false}, previewDone{false};
             void Progress(int position, int maximum) override {
                 if (position != 1 || position == maximum) return;
                 atRow1 = true;
                 while (!previewDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-        } observer(h.controller);
+        } observer;
         BatchRunner runner(h.settings, h.list, observer);
         std::thread run([&] { runner.StartBatch(); });
         QTRY_VERIFY(observer.atRow1);
@@ -322,13 +317,6 @@ private slots:
         QCOMPARE(h.after->title(), QString("After - (110 x 50)"));
         QCOMPARE(h.controller.afilename(), QString("Processed r2.png"));
         QCOMPARE(runner.Pnow(), 3);
-        // Then the run's own display updates of its last row.
-        const int pane = h.controller.PaneWidth();
-        QVERIFY(pane > 0);
-        QTRY_COMPARE(h.after->Image().width(), 2 * pane);
-        QCOMPARE(h.after->title(), QString("After - (110 x 50)"));
-        QCOMPARE(h.before->title(), QString("Before - (220 x 100)"));
-        QCOMPARE(h.fullScreen.View()->Image().size(), QSize(110, 50));
         for (int i = 0; i < 3; ++i) {
             WorkImage out;
             LoadImage(h.tmp.Path("out/" + RowName(i)), out);
@@ -350,7 +338,7 @@ private slots:
         h.controller.AfterFullScreenAction()->trigger();
         QVERIFY(window.isVisible());
         QCOMPARE(window.windowTitle(), QString("Previewing Processed r0.png"));
-        QCOMPARE(window.View()->Image().size(), QSize(200, 150));  // the result at full size
+        QTRY_COMPARE(window.View()->Image().size(), QSize(200, 150));  // the result at full size
 
         window.close();  // only hides
         QVERIFY(!window.isVisible());

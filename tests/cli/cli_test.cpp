@@ -120,6 +120,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"-p", "missing.xml", "IN"}, 2, "missing.xml"},
         {{"IN"}, 2, "save folder"},
         {{"--dry-run", "IN"}, 2, "save folder"},
+        {{"--zip-originals", "OUT.zip", "--contact-sheet", "OUT.pdf", "IN"}, 2, "save folder"},
+        {{"-o", "OUT", "--rename-only", "--contact-sheet", "OUT.pdf", "IN"}, 2, "rename-only"},
         {{"-o", "OUT", "-s", "filenamechangeruse=true", "-s", "startnumber=first", "IN"}, 2, "first"},
         {{"--version"}, 0, "mirovane-batch 6."},
         {{"--help"}, 0, "--dry-run"},
@@ -133,7 +135,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
     for (UsageCase c : cases) {
         for (std::string& a : c.args) {
             if (a == "IN") a = In();
-            if (a == "OUT") a = Out();
+            if (a.starts_with("OUT")) a = Out() + a.substr(3);
         }
         const Result r = tool.Run(c.args);
         const std::string said = c.status == 0 ? r.out : r.err;

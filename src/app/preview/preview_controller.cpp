@@ -21,7 +21,7 @@ namespace mirovane::app {
 // Qt images on the worker's thread.
 struct PreviewController::Shown {
     PreviewResult result;
-    QImage before, after, processed;
+    QImage before, after;
     QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
@@ -110,27 +110,44 @@ void PreviewController::PreviewRow(int column) {
     const int row = crow_;
     previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
         auto shown = std::make_shared<Shown>();
+        Raster processed;
         try {
-            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop);
-            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
             // The before pane is given a copy twice its width and the source's size.
-            shown->before = DisplayImage(shown->result.before, 2 * paneWidth);
-            shown->sourceSize = QSize(shown->result.before.Width(), shown->result.before.Height());
+            shown->result =
+                previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
+                    shown->before = DisplayImage(source, 2 * paneWidth);
+                    shown->sourceSize = QSize(source.Width(), source.Height());
+                });
+            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
             shown->after = ToQImage(shown->result.after);
-            shown->processed = ToQImage(shown->result.processed);
         } catch (const std::exception& e) {
             // Out of memory for the copies, say: reported like a stage error.
             shown->result.outcome = PreviewOutcome::StageFailed;
             shown->result.error = e.what();
             shown->before = QImage();
         }
-        shown->result.before = Raster();
+        processed = std::move(shown->result.processed);
         shown->result.after = Raster();
-        shown->result.processed = Raster();
         QMetaObject::invokeMethod(
             this,
             [this, shown, generation] {
                 if (generation == generation_) Show(*shown);
+            },
+            Qt::QueuedConnection);
+        if (processed.Empty() || stop.stop_requested()) return;
+
+        // The full-screen view's copy follows the panes: converting the
+        // full-size result need not hold them up.
+        auto full = std::make_shared<QImage>();
+        try {
+            *full = ToQImage(processed);
+        } catch (const std::exception&) {
+            return;  // the view keeps what it had
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, full, generation] {
+                if (generation == generation_ && shownProcessed_) fullScreen_->SetImage(*full);
             },
             Qt::QueuedConnection);
     });
@@ -149,8 +166,8 @@ void PreviewController::Show(const Shown& shown) {
     }
     // Unticked while the preview ran: the after pane stays empty.
     const bool changePreview = settings_.SettingChecked("enablechangepreview");
-    if (r.outcome == PreviewOutcome::Processed && changePreview) {
-        fullScreen_->SetImage(shown.processed);
+    shownProcessed_ = r.outcome == PreviewOutcome::Processed && changePreview;
+    if (shownProcessed_) {
         afilename_ = QString::fromStdString(r.afilename);
         after_->setTitle(QString::fromStdString(r.afterCaption));
         after_->SetImage(shown.after);

@@ -108,8 +108,9 @@ private:
     int crow_ = -1;
     QString pfilename_, afilename_;
     std::atomic<int> paneWidth_{0};
-    quint64 generation_ = 0;      // of the newest preview request
-    quint64 loadGeneration_ = 0;  // of the newest full-screen load
+    quint64 generation_ = 0;       // of the newest preview request
+    bool shownProcessed_ = false;  // the newest preview filled the after pane
+    quint64 loadGeneration_ = 0;   // of the newest full-screen load
 
     QMenu* beforeMenu_;
     QMenu* afterMenu_;

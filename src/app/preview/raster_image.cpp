@@ -51,7 +51,7 @@ QImage ToQImage(const Raster& raster) {
 
 QImage DisplayImage(const Raster& raster, int width) {
     if (width <= 0 || raster.Width() <= width) return ToQImage(raster);
-    const int thinWidth = std::min(raster.Width(), 4 * width);
+    const int thinWidth = std::min(raster.Width(), 2 * width);
     const int thinHeight =
         std::max(1, static_cast<int>(static_cast<long long>(raster.Height()) * thinWidth / raster.Width()));
     const int bytes = static_cast<int>(RowBytesFor(raster.Format(), 8) / 8);  // 0 below one byte a pixel

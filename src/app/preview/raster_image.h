@@ -14,7 +14,7 @@ namespace mirovane::app {
 QImage ToQImage(const Raster& raster);
 
 // A copy at most `width` pixels wide for painting, height following. A
-// large raster is first thinned by sampling to four times that width, then
+// large raster is first thinned by sampling to twice that width, then
 // smoothed: converting and smoothing all 24 megapixels of a photograph would
 // take longer than processing it.
 QImage DisplayImage(const Raster& raster, int width);

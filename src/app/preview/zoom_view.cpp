@@ -25,7 +25,6 @@ ZoomView::ZoomView(QWidget* parent)
 
 void ZoomView::SetImage(const QImage& image) {
     image_ = image;
-    scaled_ = QImage();
     fitted_ = true;
     zoom_ = FitZoom();
     UpdateScrollBars();
@@ -56,7 +55,6 @@ void ZoomView::SetZoom(double zoom, const QPointF& imagePoint, const QPoint& anc
     fitted_ = false;
     if (zoom == zoom_) return;
     zoom_ = zoom;
-    scaled_ = QImage();
     UpdateScrollBars();
     horizontalScrollBar()->setValue(static_cast<int>(std::lround(imagePoint.x() * zoom_ - anchor.x())));
     verticalScrollBar()->setValue(static_cast<int>(std::lround(imagePoint.y() * zoom_ - anchor.y())));
@@ -87,27 +85,17 @@ void ZoomView::UpdateScrollBars() {
 
 void ZoomView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (fitted_ && !image_.isNull()) {
-        zoom_ = FitZoom();
-        scaled_ = QImage();
-    }
+    if (fitted_ && !image_.isNull()) zoom_ = FitZoom();
     UpdateScrollBars();
 }
 
 void ZoomView::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
+    // Linear filtering of the part in view only: its cost follows the view's
+    // size, not the image's, at every zoom.
     QPainter painter(viewport());
-    const QPointF origin = Origin();
-    if (zoom_ < 1.0) {
-        // Reduced once per zoom rather than on every repaint.
-        const QSize size(std::max(1, int(std::lround(image_.width() * zoom_))),
-                         std::max(1, int(std::lround(image_.height() * zoom_))));
-        if (scaled_.size() != size) scaled_ = image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(origin, scaled_);
-        return;
-    }
-    // Enlarged: only the part in view is drawn.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF origin = Origin();
     const QRectF visible = QRectF(ToImage(QPoint(0, 0)), ToImage(QPoint(viewport()->width(), viewport()->height())))
                                .intersected(QRectF(image_.rect()));
     const QRectF target(origin + visible.topLeft() * zoom_, visible.size() * zoom_);

@@ -54,7 +54,6 @@ private:
     QPointF Origin() const;
 
     QImage image_;
-    QImage scaled_;  // the image at the current zoom, while that is smaller
     double zoom_ = 1.0;
     bool fitted_ = true;  // follow the view's size until the user zooms
     QRubberBand* band_;

@@ -9,10 +9,10 @@
 #include <system_error>
 
 #include "core/batch/file_ops.h"
-#include "core/naming/naming.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
+#include "core/naming/naming.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -89,8 +89,8 @@ void BatchRunner::RunRenameOnly() {
 }
 
 bool BatchRunner::RenameRow(int i) {
-    if (tostop_) {
-        StopSeen(i, false);
+    if (StopRequested()) {
+        StopSeen(i, false, i);
         return false;
     }
     const ImageEntry entry = list_.Row(i);
@@ -98,7 +98,8 @@ bool BatchRunner::RenameRow(int i) {
     observer_.Progress(i, summary_.rows);
     std::error_code ec;
     if (!fs::exists(fs::status(source, ec))) {  // a link to nothing is missing too
-        ++summary_.missing;
+        const std::error_code missing(ENOENT, std::generic_category());
+        RowError(i, CoreError(ErrorKind::Missing, missing.message(), source, missing));
         return true;
     }
 
@@ -110,9 +111,11 @@ bool BatchRunner::RenameRow(int i) {
     const std::string folder = DestinationFolder(list_, i, settings_);
     const std::string target = folder + newName;
     const bool retainTime = settings_.SettingChecked("retainorgdatetime");
-    const struct timespec sourceTime = FileWriteTime(source);
+    const std::string stage = "Error Renaming " + newName;
 
+    struct timespec sourceTime {};
     try {
+        sourceTime = FileWriteTime(source);
         CreateFolders(folder);
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {
@@ -125,13 +128,16 @@ bool BatchRunner::RenameRow(int i) {
                 CopyOverExisting(source, target, folder);
             }
         }
-    } catch (const std::exception&) {
-        log_.Add("Error Renaming " + newName);
-        ++summary_.failed;
+    } catch (...) {
+        RowError(i, CurrentError().AboutPath(target).InStage(stage));
         return true;
     }
-
-    if (retainTime) SetFileWriteTime(target, sourceTime);
+    try {
+        if (retainTime) SetFileWriteTime(target, sourceTime);
+    } catch (...) {
+        RowError(i, CurrentError().AboutPath(target).InStage(stage));
+        return true;
+    }
     SetAfilename(target);
     log_.Add("Rename " + source + " to " + newName);
     ++summary_.written;

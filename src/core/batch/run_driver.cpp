@@ -1,6 +1,8 @@
 #include "core/batch/run_driver.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/batch/encoding.h"
@@ -42,27 +44,25 @@ std::string SizeCaption(const char* panel, const WorkImage& image) {
 // The source is loaded by its extension first, then once more by its content
 // when that names another format: the same reader never runs twice on a file.
 // With shrink-on-load chosen, a JPEG is decoded no larger than the resizing
-// stage needs.
-bool LoadSource(const std::string& path, WorkImage& image, const Settings& settings) {
+// stage needs. The error of the last attempt is raised when both fail.
+void LoadSource(const std::string& path, WorkImage& image, const Settings& settings) {
+    FileFormat detected = FileFormat::Unknown;
     try {
         if (settings.SettingChecked("fastshrink"))
             LoadImage(path, image, FileFormat::Unknown,
                       [&](int width, int height) { return ShrinkOnLoadMinimum(settings, width, height); });
         else
             LoadImage(path, image);
-        return true;
+        return;
+    } catch (const CancelledError&) {
+        throw;
     } catch (const std::exception&) {
-    }
-    try {
-        const FileFormat detected = DetectFormat(path);
+        detected = DetectFormat(path);
         const FileFormat byName = FormatFromExtension(path);  // Unknown: the content was read already
-        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) return false;
-        image.Clear();
-        LoadImage(path, image, detected);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) throw;
     }
+    image.Clear();
+    LoadImage(path, image, detected);
 }
 
 int SourceQuality(const std::string& path) {
@@ -75,15 +75,15 @@ int SourceQuality(const std::string& path) {
     }
 }
 
-// Runs one stage; on failure logs its message and returns false.
-template <typename Stage>
-bool Guarded(StatusLog& log, const std::string& message, Stage&& stage) {
+// Runs one step of a row. A failure comes back as the row's error, naming
+// `path` unless it names its own, with the step's status line as its stage.
+template <typename Step>
+std::optional<CoreError> Guarded(const std::string& stage, const std::string& path, Step&& step) {
     try {
-        stage();
-        return true;
-    } catch (const std::exception&) {
-        log.Add(message);
-        return false;
+        step();
+        return std::nullopt;
+    } catch (...) {
+        return CurrentError().AboutPath(path).InStage(stage);
     }
 }
 
@@ -118,7 +118,7 @@ void BatchRunner::SetAfilename(const std::string& path) {
     afilename_ = path;
 }
 
-bool BatchRunner::StartBatch() {
+bool BatchRunner::StartBatch(std::stop_token stop) {
     if (isprocessing_) return false;
     const int rows = list_.Count();
     if (rows == 0) {
@@ -133,6 +133,7 @@ bool BatchRunner::StartBatch() {
     bool expected = false;
     if (!isprocessing_.compare_exchange_strong(expected, true)) return false;
     list_.SetProcessing(true);
+    stop_ = std::move(stop);
 
     summary_ = RunSummary{};
     summary_.rows = rows;
@@ -150,27 +151,40 @@ bool BatchRunner::StartBatch() {
     } catch (const std::exception& e) {
         aborted = true;
         summary_.outcome = RunSummary::Outcome::Aborted;
-        summary_.error = e.what();
+        summary_.error = AsCoreError(e).what();
     }
     // Whatever ended the run, the images it held are released.
     workpic_.Clear();
     borderpic_.Reset();
+    stop_ = {};
 
     observer_.Progress(rows, rows);
     list_.SetProcessing(false);
+    summary_.count = pnow_;
     isprocessing_ = false;
     if (aborted)
         observer_.ErrorMessage(summary_.error);
     else
         observer_.Message(CompletionMessage(pnow_));
+    observer_.Finished(summary_);
     return true;
 }
 
-void BatchRunner::StopSeen(int row, bool setPnow) {
+void BatchRunner::StopSeen(int row, bool setPnow, int passed) {
     observer_.Message("Process Stopped");
     if (setPnow) pnow_ = row + 1;
     summary_.outcome = RunSummary::Outcome::Stopped;
-    rowsPassed_ = row;
+    rowsPassed_ = passed;
+}
+
+void BatchRunner::RowError(int row, const CoreError& error) {
+    if (error.Kind() == ErrorKind::Missing) {
+        ++summary_.missing;
+    } else {
+        if (!error.Stage().empty()) log_.Add(error.Stage());
+        ++summary_.failed;
+    }
+    observer_.RowFailed(row, error);
 }
 
 void BatchRunner::PreviewCopy(PreviewPanel panel, const Raster& raster, bool onlyWhenWider) {
@@ -190,7 +204,6 @@ void BatchRunner::RegenerateExifThumbnail() {
 }
 
 void BatchRunner::BeginRun() {
-    tostop_ = false;
     pnow_ = 0;
     observer_.PanelCaption(PreviewPanel::Before, "Before");
     observer_.PanelCaption(PreviewPanel::After, "After");
@@ -206,7 +219,7 @@ void BatchRunner::RunBatch() {
     for (int i = 0; i < rows; ++i)
         if (!ProcessRow(i)) break;
 
-    if (!tostop_ && settings_.SettingChecked("enablecontactsheetprinting")) observer_.PrintContactSheet();
+    if (!StopRequested() && settings_.SettingChecked("enablecontactsheetprinting")) observer_.PrintContactSheet();
     if (settings_.SettingChecked("restartnumberateachrun")) {
         const long long next = static_cast<long long>(settings_.SettingInteger("startnumber")) + rowsPassed_;
         settings_.SetSettingText("startnumber", std::to_string(next));
@@ -214,8 +227,8 @@ void BatchRunner::RunBatch() {
 }
 
 bool BatchRunner::ProcessRow(int i) {
-    if (tostop_) {
-        StopSeen(i, true);
+    if (StopRequested()) {
+        StopSeen(i, true, i);
         return false;
     }
     const ImageEntry entry = list_.Row(i);
@@ -223,90 +236,105 @@ bool BatchRunner::ProcessRow(int i) {
     SetPfilename(source);
     observer_.Progress(i, summary_.rows);
     if (!FileExists(source)) {
-        ++summary_.missing;
+        const std::error_code missing(ENOENT, std::generic_category());
+        RowError(i, CoreError(ErrorKind::Missing, missing.message(), source, missing));
         return true;
     }
+    auto failed = [&](const CoreError& error) {
+        RowError(i, error);
+        return true;
+    };
 
     workpic_.Clear();
     // A row that failed half way may have left its state on the canvas.
     borderpic_.Reset();
     workpic_.location = settings_.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
-    if (!LoadSource(source, workpic_, settings_)) {
-        log_.Add("Error Loading Image");
-        ++summary_.failed;
-        return true;
-    }
+    const bool showImages = settings_.SettingChecked("showprocessedimageafterprocessing");
+    struct timespec sourceTime {};
+    int sourceQuality = kNonJpegQuality;
+    if (auto error = Guarded("Error Loading Image", source, [&] { LoadSource(source, workpic_, settings_); }))
+        return failed(*error);
     if (workpic_.Empty()) {
         ++summary_.failed;
         return true;
     }
     const int sourceDpi = workpic_.params.dpiX;
-    const int sourceQuality = SourceQuality(source);
-    observer_.PanelCaption(PreviewPanel::Before, SizeCaption("Before", workpic_));
-    const bool showImages = settings_.SettingChecked("showprocessedimageafterprocessing");
-    if (showImages) PreviewCopy(PreviewPanel::Before, workpic_.raster(), true);
-    const struct timespec sourceTime = FileWriteTime(source);
+    if (auto error = Guarded("Error Loading Image", source, [&] {
+            sourceQuality = SourceQuality(source);
+            observer_.PanelCaption(PreviewPanel::Before, SizeCaption("Before", workpic_));
+            if (showImages) PreviewCopy(PreviewPanel::Before, workpic_.raster(), true);
+            sourceTime = FileWriteTime(source);
+        }))
+        return failed(*error);
     log_.Add("Loading " + entry.Col_Filename);
 
     const std::string target = RunTargetName(entry.Col_NewFilename, entry.Col_Filename);
     const std::string outputName = BuildOutputName(target, i, "new", settings_);
     list_.SetField(i, Column::Col_NewFilename, outputName);
 
-    auto failed = [this] {
-        ++summary_.failed;
-        return true;
-    };
-    if (!Guarded(log_, "Error Resizing Image", [&] { ApplyResizing(workpic_, borderpic_, settings_); }))
-        return failed();
+    if (auto error = Guarded("Error Resizing Image", source, [&] { ApplyResizing(workpic_, borderpic_, settings_); }))
+        return failed(*error);
     if (entry.Col_Orientation != kOrientationAsIs) {
         FlattenOnWhite(workpic_, borderpic_);
-        if (!Guarded(log_, "Error Rotating Image", [&] { ApplyOrientation(workpic_, list_, i); })) return failed();
+        if (auto error = Guarded("Error Rotating Image", source, [&] { ApplyOrientation(workpic_, list_, i); }))
+            return failed(*error);
     }
-    if (!Guarded(log_, "Error Applying Image Effects", [&] { ApplyEffects(workpic_, borderpic_, settings_); }))
-        return failed();
-    if (!Guarded(log_, "Error Applying Text Caption",
-                 [&] { ApplyTextCaption(workpic_, borderpic_, settings_, list_, i); }))
-        return failed();
-    if (!Guarded(log_, "Error Applying Watermark",
-                 [&] { ApplyWatermark(workpic_, borderpic_, settings_, watermarks_); }))
-        return failed();
-    if (!Guarded(log_, "Error Applying Image Properties",
-                 [&] { ApplyImageProperties(workpic_, settings_, sourceQuality); }))
-        return failed();
-    if (!Guarded(log_, "Error Setting Color Depth", [&] { ApplyColorDepth(workpic_, settings_); })) return failed();
+    if (auto error =
+            Guarded("Error Applying Image Effects", source, [&] { ApplyEffects(workpic_, borderpic_, settings_); }))
+        return failed(*error);
+    if (auto error = Guarded("Error Applying Text Caption", source,
+                             [&] { ApplyTextCaption(workpic_, borderpic_, settings_, list_, i); }))
+        return failed(*error);
+    if (auto error = Guarded("Error Applying Watermark", source,
+                             [&] { ApplyWatermark(workpic_, borderpic_, settings_, watermarks_); }))
+        return failed(*error);
+    if (auto error = Guarded("Error Applying Image Properties", source,
+                             [&] { ApplyImageProperties(workpic_, settings_, sourceQuality); }))
+        return failed(*error);
+    if (auto error = Guarded("Error Setting Color Depth", source, [&] { ApplyColorDepth(workpic_, settings_); }))
+        return failed(*error);
 
     const bool keepExif = settings_.SettingChecked("exifheader");
-    if (keepExif && workpic_.params.exif.present) RegenerateExifThumbnail();
     const std::string dpi = settings_.SettingText("dpi");
     const int outputDpi = dpi == "As Is" ? sourceDpi : settings_.SettingInteger("dpi");
+    const bool retainTime = settings_.SettingChecked("retainorgdatetime");
+    const std::string savingStage = "Error Saving " + outputName;
+    std::string outputPath;
+    if (auto error = Guarded(savingStage, source, [&] {
+            if (keepExif && workpic_.params.exif.present) RegenerateExifThumbnail();
+            outputPath = DestinationFolder(list_, i, settings_) + outputName;
+        }))
+        return failed(*error);
     workpic_.params.dpiX = outputDpi;
     workpic_.params.dpiY = outputDpi;
     if (!keepExif) workpic_.params.exif = ExifInfo{};
     if (!settings_.SettingChecked("iptcheader")) workpic_.params.iptc.clear();
 
-    const std::string folder = DestinationFolder(list_, i, settings_);
-    const std::string outputPath = folder + outputName;
-    const bool retainTime = settings_.SettingChecked("retainorgdatetime");
-    if (!Guarded(log_, "Error Saving " + outputName, [&] {
-            CreateFolders(folder);
+    if (auto error = Guarded(savingStage, outputPath, [&] {
+            CreateFolders(outputPath.substr(0, outputPath.size() - outputName.size()));
             SetAfilename(outputPath);
             SaveImage(outputPath, workpic_, OutputFormatFor(outputName, workpic_));
             if (retainTime) SetFileWriteTime(outputPath, sourceTime);
         }))
-        return failed();
+        return failed(*error);
     ++summary_.written;
 
     if (settings_.SettingChecked("enablecontactsheetprinting")) observer_.AddToContactSheet(i, workpic_, outputName);
-    if (tostop_) {
-        StopSeen(i, true);
+    if (StopRequested()) {
+        // The row is saved: the next run must not number another file the same.
+        StopSeen(i, true, i + 1);
         return false;
     }
     if (showImages) {
         observer_.PanelCaption(PreviewPanel::After, SizeCaption("After", workpic_));
         log_.Add("Saving " + outputName);
-        PreviewCopy(PreviewPanel::After, workpic_.raster(), false);
-        observer_.FullScreenImage(workpic_.raster());
+        // The file is written; a preview that cannot be made is left out.
+        if (auto error = Guarded("", outputPath, [&] {
+                PreviewCopy(PreviewPanel::After, workpic_.raster(), false);
+                observer_.FullScreenImage(workpic_.raster());
+            }))
+            observer_.RowFailed(i, *error);
     }
     log_.Trim();
     workpic_.Clear();

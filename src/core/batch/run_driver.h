@@ -3,17 +3,21 @@
 // every row through load, the stages and save, and the rename-only run.
 //
 // A run happens on the caller's thread (the window starts it on a worker
-// thread). The driver reports through a RunObserver; RequestStop may be
-// called from any thread and is honoured at the run's stop tests.
+// thread). The driver reports through a RunObserver. The caller owns the
+// stop request: it hands the run a std::stop_token, and a stop requested on
+// its source from any thread, even before the run begins, is honoured at the
+// run's stop tests.
 
 #include <atomic>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "core/batch/status_log.h"
+#include "core/common/errors.h"
 #include "core/imageops/raster/raster.h"
-#include "core/imageops/text/watermark.h"
 #include "core/imageops/raster/workimage.h"
+#include "core/imageops/text/watermark.h"
 
 namespace mirovane {
 
@@ -21,6 +25,19 @@ class Settings;
 class ImageList;
 
 enum class PreviewPanel { Before, After };
+
+// How a run went, handed to the observer when it ends.
+struct RunSummary {
+    enum class Outcome { NotStarted, Completed, Stopped, Aborted };
+    Outcome outcome = Outcome::NotStarted;
+    int rows = 0;               // rows in the list when the run started
+    int written = 0;            // rows written (or renamed)
+    int missing = 0;            // rows whose source file did not exist
+    int failed = 0;             // rows skipped by a load, stage, save or rename error
+    int count = 0;              // the count the completion message shows (pnow)
+    std::string error;          // the text of the error that ended an aborted run
+    bool settingError = false;  // that error was a setting text that did not convert
+};
 
 // What a run shows. Every method has a do-nothing default. Status lines go
 // through the StatusLog's listener, not through here.
@@ -50,18 +67,14 @@ public:
     virtual void ClearContactSheet() {}
     virtual void AddToContactSheet(int /*row*/, const WorkImage& /*image*/, const std::string& /*outputName*/) {}
     virtual void PrintContactSheet() {}
-};
-
-// How the last StartBatch went, for callers that need more than the messages.
-struct RunSummary {
-    enum class Outcome { NotStarted, Completed, Stopped, Aborted };
-    Outcome outcome = Outcome::NotStarted;
-    int rows = 0;               // rows in the list when the run started
-    int written = 0;            // rows written (or renamed)
-    int missing = 0;            // rows whose source file did not exist
-    int failed = 0;             // rows skipped by a load, stage, save or rename error
-    std::string error;          // the text of the error that ended an aborted run
-    bool settingError = false;  // that error was a setting text that did not convert
+    // A row was skipped: its source is missing (ErrorKind::Missing; the
+    // window shows nothing for it), or a load, stage or save failed. The
+    // error names the path, the stage (the line the status log shows) and
+    // the reason.
+    virtual void RowFailed(int /*row*/, const CoreError& /*error*/) {}
+    // The run is over, whichever way it ended; called last, after the
+    // completion or error message.
+    virtual void Finished(RunSummary /*summary*/) {}
 };
 
 class BatchRunner {
@@ -69,10 +82,9 @@ public:
     BatchRunner(Settings& settings, ImageList& list, RunObserver& observer);
 
     // The Start command. Does nothing while a run is in progress (returns false);
-    // otherwise checks the list and the save folder and runs.
-    bool StartBatch();
-    // The Stop command.
-    void RequestStop() { tostop_ = true; }
+    // otherwise checks the list and the save folder and runs until done or
+    // until `stop` is requested.
+    bool StartBatch(std::stop_token stop = {});
 
     bool IsProcessing() const { return isprocessing_; }
     int Pnow() const { return pnow_; }
@@ -82,15 +94,19 @@ public:
     StatusLog& Log() { return log_; }
 
 private:
-    // What both runs do first: clear the stop request and the count, reset
-    // the panes' captions and the progress bar.
+    // What both runs do first: clear the count, reset the panes' captions
+    // and the progress bar.
     void BeginRun();
     void RunBatch();
     void RunRenameOnly();
     // One row of the full run; false when a stop was seen.
     bool ProcessRow(int row);
     bool RenameRow(int row);
-    void StopSeen(int row, bool setPnow);
+    // `passed`: the rows the run counts as passed for the numbering.
+    void StopSeen(int row, bool setPnow, int passed);
+    bool StopRequested() const { return stop_.stop_requested(); }
+    // Logs the stage's line, counts the row as failed and tells the observer.
+    void RowError(int row, const CoreError& error);
     void PreviewCopy(PreviewPanel panel, const Raster& raster, bool onlyWhenWider);
     void RegenerateExifThumbnail();
     void SetPfilename(const std::string& path);
@@ -102,7 +118,7 @@ private:
     StatusLog log_;
 
     std::atomic<bool> isprocessing_{false};
-    std::atomic<bool> tostop_{false};
+    std::stop_token stop_;
     std::atomic<int> pnow_{0};
     mutable std::mutex names_;
     std::string pfilename_, afilename_;

@@ -12,7 +12,7 @@
 namespace mirovane::codecs {
 
 void Fail(const std::string& path, const std::string& what) {
-    throw ImageError(path + ": " + what);
+    throw ImageError(what, path);
 }
 
 void CheckImageSize(const std::string& path, int64_t width, int64_t height, double bytesPerPixel) {

@@ -46,7 +46,7 @@ constexpr FileFormat kAllFormats[] = {FileFormat::JPEG, FileFormat::PNG, FileFor
 FileFormat ReadFormat(const std::string& path, FileFormat format) {
     if (format == FileFormat::Unknown) format = FormatFromExtension(path);
     if (format == FileFormat::Unknown) format = DetectFormat(path);
-    if (format == FileFormat::Unknown) throw ImageError(path + ": not an image format this program reads");
+    if (format == FileFormat::Unknown) throw ImageError("not an image format this program reads", path);
     return format;
 }
 
@@ -72,8 +72,8 @@ mode_t ProcessUmask() {
 void RequireRegularFile(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) throw ImageError(path + ": file not found");
-    if (!std::filesystem::is_regular_file(status)) throw ImageError(path + ": not a regular file");
+    if (ec || !std::filesystem::exists(status)) throw ImageError("file not found", path, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!std::filesystem::is_regular_file(status)) throw ImageError("not a regular file", path);
 }
 
 }  // namespace

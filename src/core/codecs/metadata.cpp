@@ -22,7 +22,7 @@ void InitExiv2() {
 Exiv2::Image::AutoPtr Open(const std::string& path) {
     InitExiv2();
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-    if (!image.get()) throw ImageError(path + ": cannot read metadata");
+    if (!image.get()) throw ImageError("cannot read metadata", path);
     return image;
 }
 

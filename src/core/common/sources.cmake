@@ -1,5 +1,6 @@
 mirovane_library(mv_common
   common/color.cpp
+  common/errors.cpp
   common/numbers.cpp
   common/parallel.cpp
   common/text.cpp)

@@ -60,7 +60,7 @@ Previewer::Previewer(StatusLog& log) : log_(log) {
 }
 
 PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
-                                    std::stop_token stop) {
+                                    std::stop_token stop, const SourceHandler& onSource) {
     PreviewResult result;
     // `crow` is not moved when rows are deleted, so it may point past the
     // end, and the window may delete the row while this runs.
@@ -91,7 +91,10 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     }
     // Width first for every format, as the run's caption of the same pane.
     result.beforeCaption = SizeCaption("Before", workpic_.raster());
-    result.before = workpic_.raster();
+    if (onSource)
+        onSource(workpic_.raster());
+    else
+        result.before = workpic_.raster();
     result.outcome = PreviewOutcome::SourceOnly;
     if (!settings.SettingChecked("enablechangepreview")) return result;
 

@@ -9,6 +9,7 @@
 // watermark, effects, image properties, colour depth), which differs from the
 // run's: an effect such as blur is applied over the caption here.
 
+#include <functional>
 #include <stop_token>
 #include <string>
 
@@ -60,8 +61,14 @@ public:
     // is resampled (Lanczos3) to twice `paneWidth` when the result is wider
     // than the pane; 0 keeps it full size. A stop request is honoured between
     // the load and the stages.
+    //
+    // `onSource`, when given, receives the loaded source instead of
+    // `PreviewResult::before` (which then stays empty), before the stages
+    // change it: a caller that only shows a reduced copy saves copying every
+    // pixel of a large photograph.
+    using SourceHandler = std::function<void(const Raster& source)>;
     PreviewResult PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
-                             std::stop_token stop = {});
+                             std::stop_token stop = {}, const SourceHandler& onSource = {});
 
 private:
     StatusLog& log_;

@@ -131,9 +131,9 @@ TEST_F(RenameOnly, TargetThatIsItsOwnSourceStaysIntact) {
 TEST_F(RenameOnly, StopDuringRowThreeFinishesIt) {
     for (int i = 0; i < 5; ++i) AddFile(RowFile(i, ".jpg"), "x");
     observer.onProgress = [&](int position) {
-        if (position == 2) runner.RequestStop();
+        if (position == 2) stop.request_stop();
     };
-    runner.StartBatch();
+    runner.StartBatch(stop.get_token());
     EXPECT_TRUE(fs::exists(OutDir() + "r2.jpg"));
     EXPECT_FALSE(fs::exists(OutDir() + "r3.jpg"));
     EXPECT_EQ(observer.messages, (Strings{"Process Stopped", "Completed Processing 3 images"}));

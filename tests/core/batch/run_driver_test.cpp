@@ -151,14 +151,14 @@ TEST_P(RunStopTest, StopsAtTheNextStopTest) {
     if (c.atTopOfRow) {
         // Requested once row 2 has passed its own stop test: seen at the top of row 3.
         observer.onCaption = [&, shown = 0](PreviewPanel panel, const std::string& caption) mutable {
-            if (panel == PreviewPanel::After && caption != "After" && ++shown == 2) runner.RequestStop();
+            if (panel == PreviewPanel::After && caption != "After" && ++shown == 2) stop.request_stop();
         };
     } else {
         observer.onProgress = [&](int position) {
-            if (position == 1) runner.RequestStop();  // during row 2
+            if (position == 1) stop.request_stop();  // during row 2
         };
     }
-    runner.StartBatch();
+    runner.StartBatch(stop.get_token());
     EXPECT_EQ(observer.messages, (Strings{"Process Stopped", std::string("Completed Processing ") + c.count}))
         << c.what;
     int files = 0;
@@ -169,9 +169,11 @@ TEST_P(RunStopTest, StopsAtTheNextStopTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunStopTest,
-                         ::testing::Values(StopCase{"during row 2", false, true, "2 images", 2, 2},
-                                           StopCase{"top of row 3", true, true, "3 images", 2, 3},
-                                           StopCase{"no restart numbering", true, false, "3 images", 2, 1}));
+                         ::testing::Values(  // Row 2 was saved before the stop was seen: it counts as passed,
+                                             // so the next run does not number another file like it.
+                             StopCase{"during row 2", false, true, "2 images", 2, 3},
+                             StopCase{"top of row 3", true, true, "3 images", 2, 3},
+                             StopCase{"no restart numbering", true, false, "3 images", 2, 1}));
 
 TEST_F(RunFixture, RestartNumberAdvancesByTheRowsPassed) {
     for (int i = 0; i < 10; ++i) AddImage(RowFile(i));
@@ -232,8 +234,55 @@ TEST_F(RunFixture, SaveFailureSkipsTheRow) {
     runner.StartBatch();
     EXPECT_EQ(written, (Strings{"Loading a.png", "Error Saving a.png", "Loading b.png", "Error Saving b.png"}));
     EXPECT_EQ(observer.messages, Strings{"Completed Processing 0 images"});
+    ASSERT_EQ(observer.failures.size(), 2u);
+    const CoreError& error = observer.failures[0].second;
+    EXPECT_EQ(error.Kind(), ErrorKind::File);
+    EXPECT_EQ(error.Stage(), "Error Saving a.png");
+    EXPECT_NE(error.Path().find(tmp.Path("blocker")), std::string::npos) << error.what();
     EXPECT_TRUE(observer.contactSheet.empty());
     EXPECT_EQ(observer.printed, 1);
+}
+
+TEST_F(RunFixture, RowFailuresKeepPathStageAndReason) {
+    AddRow("missing.png");
+    AddBroken("broken.png");
+    AddImage("good.png");
+    runner.StartBatch();
+    // The status log keeps its texts; a missing source is not logged.
+    EXPECT_EQ(written, (Strings{"Error Loading Image", "Loading good.png"}));
+    ASSERT_EQ(observer.failures.size(), 2u);
+    const auto& [missingRow, missing] = observer.failures[0];
+    EXPECT_EQ(missingRow, 0);
+    EXPECT_EQ(missing.Kind(), ErrorKind::Missing);
+    EXPECT_EQ(missing.Path(), tmp.Path("missing.png"));
+    EXPECT_EQ(missing.SystemError(), std::errc::no_such_file_or_directory);
+    const auto& [brokenRow, broken] = observer.failures[1];
+    EXPECT_EQ(brokenRow, 1);
+    EXPECT_EQ(broken.Kind(), ErrorKind::Image);
+    EXPECT_EQ(broken.Stage(), "Error Loading Image");
+    EXPECT_EQ(broken.Path(), tmp.Path("broken.png"));
+    EXPECT_FALSE(broken.Reason().empty());
+    EXPECT_EQ(std::string(broken.what()), broken.Path() + ": " + broken.Reason());
+
+    ASSERT_EQ(observer.finished.size(), 1u);
+    const RunSummary& summary = observer.finished[0];
+    EXPECT_EQ(summary.outcome, RunSummary::Outcome::Completed);
+    EXPECT_EQ(summary.missing, 1);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.written, 1);
+    EXPECT_EQ(summary.count, 3);
+}
+
+TEST_F(RunFixture, AStopRequestedBeforeTheRunIsNotLost) {
+    AddImage("a.png");
+    AddImage("b.png");
+    stop.request_stop();
+    runner.StartBatch(stop.get_token());
+    EXPECT_EQ(observer.messages, (Strings{"Process Stopped", "Completed Processing 1 image"}));
+    EXPECT_FALSE(OutExists("a.png"));
+    EXPECT_TRUE(written.empty());
+    ASSERT_EQ(observer.finished.size(), 1u);
+    EXPECT_EQ(observer.finished[0].outcome, RunSummary::Outcome::Stopped);
 }
 
 TEST_F(RunFixture, StageErrorLogsItsMessageAndGoesOn) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     }
     void Message(const std::string& text) override { messages.push_back(text); }
     void ErrorMessage(const std::string& text) override { errors.push_back(text); }
+    void RowFailed(int row, const CoreError& error) override { failures.emplace_back(row, error); }
+    void Finished(RunSummary summary) override { finished.push_back(summary); }
     void FocusSelectFolder() override { ++focusRequests; }
     void PanelCaption(PreviewPanel panel, const std::string& caption) override {
         if (onCaption) onCaption(panel, caption);
@@ -48,6 +51,8 @@ public:
     void PrintContactSheet() override { ++printed; }
 
     std::vector<std::pair<int, int>> progress;
+    std::vector<std::pair<int, CoreError>> failures;
+    std::vector<RunSummary> finished;
     std::vector<std::string> messages, errors, contactSheet, previews;
     int focusRequests = 0, printed = 0, previewWidth = 0;
     std::function<void(int)> onProgress;
@@ -89,6 +94,7 @@ protected:
     ImageList list;
     RecordingObserver observer;
     BatchRunner runner{settings, list, observer};
+    std::stop_source stop;
     std::vector<std::string> written;  // status lines in the order written
 };
 

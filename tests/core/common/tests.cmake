@@ -3,4 +3,5 @@ mirovane_test(test_common
           ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/parallel_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/errors_test.cpp
   LIBS mv_common)

@@ -104,6 +104,14 @@ TEST_F(PreviewTest, HalfSizeResizeFillsBothPanesAndTheFullScreenCopy) {
     EXPECT_EQ(r.after.Height(), 90);
     EXPECT_EQ(log.Lines(), Strings{"Previewing big.png"});
 
+    // A caller that takes the source as it loads gets it before the stages.
+    Raster seen;
+    const PreviewResult handed =
+        previewer.PreviewRow(list, 0, 0, settings, 60, {}, [&](const Raster& source) { seen = source; });
+    EXPECT_EQ(seen.Width(), 400);
+    EXPECT_TRUE(handed.before.Empty());
+    EXPECT_EQ(handed.processed.Width(), 200);
+
     // A result no wider than the pane goes to it unscaled.
     const PreviewResult narrow = Preview(0, 0, 200);
     EXPECT_EQ(narrow.after.Width(), 200);
