@@ -13,5 +13,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(mirovane::app::kProductName);
     mirovane::app::MainWindow window;
     window.show();
+    window.OpenPaths(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

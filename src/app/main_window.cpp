@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,23 +18,31 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/about_box.h"
+#include "app/adding_runner.h"
 #include "app/app_texts.h"
 #include "app/contact_sheet_printer.h"
 #include "app/dialogs.h"
+#include "app/image_grid.h"
+#include "app/image_grid_model.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/preview_controller.h"
 #include "app/preview_pane.h"
 #include "app/property_model.h"
 #include "app/property_sheet.h"
+#include "app/run_controller.h"
 #include "app/saving_options.h"
 #include "app/status_box.h"
+#include "app/thumbnail_filler.h"
 #include "app/update_window.h"
 #include "app/zip_command.h"
+#include "core/imagelist/adding.h"
+#include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
 
 namespace mirovane::app {
@@ -42,7 +51,12 @@ namespace {
 
 const char* const kExitQuestion = "Do You Want to Exit?";
 const char* const kClearQuestion = "Do You Want to Clear this list?";
+const char* const kDeleteQuestion = "Do You Want to Delete this image from this list";
+const char* const kSubfolderQuestion = "Do You Want to Include Sub Folders in the Search?";
 const char* const kProfileFilter = "Settings Profile File|*.xml";
+const char* const kPictureFilter =
+    "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Photos|*.jpg;*.jpeg;*.jpe|"
+    "PNG Images|*.png|TIFF FIles|*.tiff;*.tif|BMP Images|*.bmp|GIF Images|*.gif";
 
 // The three property sheets: tab caption and the catalogue groups shown.
 struct SheetTab {
@@ -61,6 +75,9 @@ const SheetTab kSheetTabs[] = {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(WindowTitle());
+    run_ = new RunController(settings_, list_, this);
+    adder_ = new AddingRunner([this](std::vector<ImageEntry> rows) { RowsArrived(std::move(rows)); },
+                              [this](const QString& line) { run_->Log().Add(line.toStdString()); }, this);
     CreateActions();
     CreateMenus();
     CreateLayout();
@@ -68,12 +85,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     ReadSettings();
     ShowCount();
     UpdateCommandStates();
+    thumbs_->StartTimer();
 }
 
 MainWindow::~MainWindow() {
     SaveSettings();
-    // Its worker may still be previewing from the list and the log below.
+    // The workers end before the list, the log and the store they use go away.
+    delete adder_;
+    delete thumbs_;
     delete preview_;
+    delete run_;
 }
 
 void MainWindow::CreateActions() {
@@ -87,13 +108,36 @@ void MainWindow::CreateActions() {
     connect(actions_.helpFile, &QAction::triggered, this, &MainWindow::OpenHelpFile);
     connect(actions_.checkForUpdates, &QAction::triggered, this, &MainWindow::CheckForUpdates);
     connect(actions_.about, &QAction::triggered, this, &MainWindow::ShowAbout);
+    connect(actions_.loadFiles, &QAction::triggered, this, &MainWindow::LoadFiles);
+    connect(actions_.loadFolders, &QAction::triggered, this, &MainWindow::LoadFolders);
+    connect(actions_.start, &QAction::triggered, this, &MainWindow::StartBatch);
+    connect(actions_.stop, &QAction::triggered, this, &MainWindow::RequestStop);
+    connect(actions_.deleteRow, &QAction::triggered, this, &MainWindow::DeleteRow);
+    for (const QList<QAction*>* entries : {&actions_.setAllOrientation, &actions_.setSelectedOrientation,
+                                           &actions_.setAllCaption, &actions_.setSelectedCaption})
+        for (QAction* entry : *entries) connect(entry, &QAction::triggered, this, [this, entry] { Assign(entry); });
+
+    connect(adder_, &AddingRunner::Started, this, &MainWindow::AddingStarted);
+    connect(adder_, &AddingRunner::Finished, this, &MainWindow::AddingFinished);
+    connect(run_, &RunController::LogChanged, this, &MainWindow::ShowLog);
+    connect(run_, &RunController::ProgressChanged, this, &MainWindow::RunProgress);
+    connect(run_, &RunController::Finished, this, &MainWindow::RunFinished);
+    connect(run_, &RunController::MessageRequested, this, [this](const QString& t) { ShowRunMessage(t, false); });
+    connect(run_, &RunController::ErrorRequested, this, [this](const QString& t) { ShowRunMessage(t, true); });
+    connect(run_, &RunController::FocusSelectFolderRequested, this,
+            [this] { saving_->SelectFolderButton()->setFocus(); });
 }
 
 void MainWindow::CreateCommands() {
+    connect(run_, &RunController::PanelCaptionChanged, preview_, &PreviewController::ShowRunCaption);
+    connect(run_, &RunController::PreviewImageReady, preview_, &PreviewController::ShowRunImage);
+    connect(run_, &RunController::FullScreenImageReady, preview_, &PreviewController::ShowRunFullScreenImage);
     zip_ = new ZipCommand(list_, this);
     connect(zip_, &ZipCommand::Progress, this, &MainWindow::ShowProgress);
     connect(zip_, &ZipCommand::BusyChanged, this, &MainWindow::UpdateCommandStates);
     sheetPrinter_ = new ContactSheetPrinter(settings_, list_, Log(), this);
+    run_->SetContactSheetGallery(&sheetPrinter_->Gallery());
+    connect(run_, &RunController::ContactSheetPrintRequested, sheetPrinter_, &ContactSheetPrinter::Print);
     connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
     connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
     updateWindow_ = new UpdateWindow(this);
@@ -137,8 +181,13 @@ void MainWindow::CreateLayout() {
     layout->addLayout(buttonBar);
 
     tabs_ = new QTabWidget(central);
-    grid_ = new QTableView(tabs_);
+    model_ = new ImageGridModel(list_, this);
+    grid_ = new ImageGrid(model_, tabs_);
     grid_->setObjectName(QStringLiteral("ccenter"));
+    thumbs_ = new ThumbnailFiller(grid_, this);
+    connect(grid_, &ImageGrid::PathsDropped, this, &MainWindow::DropPaths);
+    connect(grid_, &ImageGrid::PopupRequested, this, &MainWindow::ShowPopup);
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::UpdateCommandStates);
     tabs_->addTab(grid_, tr("Control Center"));
     for (const SheetTab& tab : kSheetTabs) {
         auto* sheet = new PropertySheet(settings_, tab.groups, tabs_);
@@ -152,7 +201,7 @@ void MainWindow::CreateLayout() {
     after_ = new PreviewPane(tr("After"), previewSplitter_);
     after_->setObjectName(QStringLiteral("afterpanel"));
     previewmax_ = new FullScreenPreview(this);
-    preview_ = new PreviewController(settings_, list_, log_, before_, after_, previewmax_, this);
+    preview_ = new PreviewController(settings_, list_, Log(), before_, after_, previewmax_, this);
     preview_->AttachGrid(grid_);
     connect(actions_.preview, &QAction::triggered, preview_, &PreviewController::PreviewSelectedFile);
     mainSplitter_ = new QSplitter(Qt::Horizontal, central);
@@ -167,11 +216,6 @@ void MainWindow::CreateLayout() {
     layout->addWidget(saving_);
     status_ = new StatusBox(central);
     layout->addWidget(status_);
-    // Lines may be written on a worker's thread (a preview's "Previewing ").
-    log_.SetListener([this](const std::string&) {
-        QMetaObject::invokeMethod(
-            status_, [this] { status_->ShowLines(log_.Lines()); }, Qt::QueuedConnection);
-    });
 
     auto* footer = new QHBoxLayout;
     notice_ = new QLabel(NoticeText(), central);
@@ -240,26 +284,40 @@ void MainWindow::CommitEdits() {
 }
 
 bool MainWindow::isprocessing() const {
-    return false;
+    return run_->isprocessing();
+}
+
+StatusLog& MainWindow::Log() {
+    return run_->Log();
+}
+
+bool MainWindow::IsAdding() const {
+    return adder_->Busy();
 }
 
 void MainWindow::UpdateCommandStates() {
     const bool running = isprocessing();
-    for (QAction* a :
-         {actions_.clearList, actions_.start, actions_.zipOriginals, actions_.printContactSheet, actions_.deleteRow})
+    const bool selection = list_.SelectedCount() > 0;
+    const bool rows = list_.Count() > 0;
+    for (QAction* a : {actions_.clearList, actions_.start, actions_.zipOriginals, actions_.printContactSheet})
         a->setEnabled(!running);
+    actions_.deleteRow->setEnabled(selection && !running);
+    actions_.preview->setEnabled(selection);
+    for (QAction* a : actions_.setSelectedOrientation) a->setEnabled(selection);
+    for (QAction* a : actions_.setAllCaption) a->setEnabled(selection);
+    for (QAction* a : actions_.setSelectedCaption) a->setEnabled(selection);
+    for (QAction* a : actions_.setAllOrientation) a->setEnabled(rows);
     // The buttons also rest while images are being added, and the two
     // loading buttons during a run (their menu entries stay available).
     for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
         const bool loading = it.key() == actions_.loadFiles || it.key() == actions_.loadFolders;
-        it.value()->setEnabled(!adding_ && !Busy() && it.key()->isEnabled() && !(loading && running));
+        it.value()->setEnabled(!IsAdding() && !Busy() && it.key()->isEnabled() && !(loading && running));
     }
 }
 
 bool MainWindow::Busy() const {
     return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
 }
-
 
 void MainWindow::ShowProgress(int position, int maximum) {
     progressbar_->setRange(0, std::max(1, maximum));
@@ -299,16 +357,179 @@ void MainWindow::SaveSettingsProfile() {
 void MainWindow::ClearList() {
     if (isprocessing()) return;
     if (!AskYesNo(this, QString::fromUtf8(kClearQuestion))) return;
-    if (!list_.ClearCommand()) return;
+    thumbs_->Invalidate();
+    if (!model_->ClearAll()) return;
     ShowCount();
     progressbar_->setValue(0);
     before_->ResetCaption();
     after_->ResetCaption();
-    status_->ShowLines({});
+    preview_->ListCleared();
+    run_->Log().Clear();
+    ShowLog();
     UpdateCommandStates();
 }
 
+void MainWindow::DeleteRow() {
+    if (isprocessing()) return;
+    if (AskYesNo(this, QString::fromUtf8(kDeleteQuestion)) && model_->DeleteFirstSelected()) thumbs_->Invalidate();
+    ShowCount();
+    UpdateCommandStates();
+}
+
+void MainWindow::ShowPopup(const QPoint& globalPos) {
+    QMenu menu(this);
+    BuildPopup(menu);
+    menu.exec(globalPos);
+}
+
+void MainWindow::BuildPopup(QMenu& menu) {
+    UpdateCommandStates();
+    menu.addAction(actions_.preview);
+    menu.addAction(actions_.deleteRow);
+    const bool selection = list_.SelectedCount() > 0;
+    const struct {
+        const char* caption;
+        const QList<QAction*>& entries;
+        bool enabled;
+    } submenus[] = {
+        {"Set All Orientation to", actions_.setAllOrientation, list_.Count() > 0},
+        {"Set Selected Orientation to", actions_.setSelectedOrientation, selection},
+        {"Set All Caption to", actions_.setAllCaption, selection},
+        {"Set Selected Caption to", actions_.setSelectedCaption, selection},
+    };
+    for (const auto& s : submenus) {
+        QMenu* sub = menu.addMenu(QString::fromUtf8(s.caption));
+        sub->addActions(s.entries);
+        sub->setEnabled(s.enabled);
+    }
+}
+
+void MainWindow::Assign(QAction* entry) {
+    const std::string value = entry->data().toString().toStdString();
+    if (actions_.setAllOrientation.contains(entry))
+        SetOrientationForAll(list_, value);
+    else if (actions_.setSelectedOrientation.contains(entry))
+        SetOrientationForSelected(list_, value);
+    else if (actions_.setAllCaption.contains(entry))
+        SetCaptionForAll(list_, value);
+    else
+        SetCaptionForSelected(list_, value);
+    model_->RefreshColumn(ImageGridModel::OrientationColumn);
+    model_->RefreshColumn(ImageGridModel::CaptionColumn);
+}
+
+void MainWindow::LoadFiles() {
+    const QStringList files = AskOpenFiles(this, tr("Load Picture Files"), QString::fromUtf8(kPictureFilter), true);
+    if (!files.isEmpty()) AddFiles(files);
+}
+
+void MainWindow::OpenPaths(const QStringList& paths) {
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            adder_->Submit({AddingRunner::Request::Folder,
+                            {info.absoluteFilePath()},
+                            includeSubfolders_,
+                            settings_.SettingChecked("useexiforientation")});
+        else if (info.isFile() && IsSupportedImageName(path.toStdString()))
+            files << info.absoluteFilePath();
+    }
+    AddFiles(files);
+}
+
+void MainWindow::AddFiles(const QStringList& files) {
+    if (files.isEmpty()) return;
+    adder_->Submit(
+        {AddingRunner::Request::Files, files, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+}
+
+void MainWindow::LoadFolders() {
+    const QString folder =
+        AskFolder(this, tr("Load Images From Folders"), tr("Load Images from this Folder with Subfolders"), false);
+    if (folder.isEmpty()) return;
+    includeSubfolders_ = AskYesNo(this, QString::fromUtf8(kSubfolderQuestion));
+    adder_->Submit(
+        {AddingRunner::Request::Folder, {folder}, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+}
+
+void MainWindow::DropPaths(const QStringList& paths) {
+    adder_->Submit(
+        {AddingRunner::Request::Drop, paths, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+}
+
+void MainWindow::AddingStarted() {
+    thumbs_->StopTimer();
+    status_->SetMarqueeVisible(true);
+    UpdateCommandStates();
+}
+
+void MainWindow::RowsArrived(std::vector<ImageEntry> rows) {
+    model_->AppendRows(std::move(rows));
+    ShowCount();
+}
+
+void MainWindow::AddingFinished() {
+    ShowCount();
+    UpdateCommandStates();
+    thumbs_->StartTimer();
+    thumbs_->FillVisibleRows();
+    status_->SetMarqueeVisible(false);
+}
+
+void MainWindow::ShowLog() {
+    status_->ShowLines(run_->Log().Lines());
+}
+
+void MainWindow::StartBatch() {
+    if (isprocessing()) return;
+    CommitEdits();
+    run_->SetPreviewWidth(before_->width());
+    if (run_->Start()) UpdateCommandStates();
+}
+
+void MainWindow::RequestStop() {
+    run_->RequestStop();
+}
+
+void MainWindow::RunProgress(int position, int maximum) {
+    ShowProgress(position, maximum);
+    preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
+    preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
+    model_->RefreshColumn(ImageGridModel::NewFilenameColumn);
+    UpdateCommandStates();
+}
+
+void MainWindow::RunFinished() {
+    preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
+    preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
+    model_->RefreshColumn(ImageGridModel::NewFilenameColumn);
+    UpdateCommandStates();
+}
+
+void MainWindow::ShowRunMessage(const QString& text, bool error) {
+    pendingMessages_.push_back({text, error});
+    ShowPendingMessages();
+}
+
+void MainWindow::ShowPendingMessages() {
+    if (showingMessage_) return;
+    // A question the user has not answered yet comes first, as it would if
+    // the run had waited for it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, this, &MainWindow::ShowPendingMessages);
+        return;
+    }
+    showingMessage_ = true;
+    while (!pendingMessages_.isEmpty()) {
+        const auto [message, isError] = pendingMessages_.takeFirst();
+        isError ? ShowError(this, message) : Inform(this, message);
+    }
+    showingMessage_ = false;
+}
+
 void MainWindow::Exit() {
+    run_->RequestStop();
     if (AskYesNo(this, QString::fromUtf8(kExitQuestion))) {
         SaveSettings();
         QApplication::quit();

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <memory>
+#include <vector>
 
 #include "app/main_actions.h"
 #include "core/batch/status_log.h"
@@ -14,21 +15,26 @@
 #include "core/settings/settings.h"
 
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTableView;
 
 namespace mirovane::app {
 
+class AddingRunner;
+class ImageGrid;
+class ImageGridModel;
 class ContactSheetPrinter;
 class FullScreenPreview;
 class PreviewController;
 class PreviewPane;
 class PropertySheet;
 class SavingOptions;
+class RunController;
 class StatusBox;
+class ThumbnailFiller;
 class UpdateChecker;
 class UpdateWindow;
 class ZipCommand;
@@ -44,12 +50,15 @@ public:
     const MainActions& actions() const { return actions_; }
 
     // The parts other windows and the tests reach.
-    QTableView* Grid() const { return grid_; }
+    ImageGrid* Grid() const { return grid_; }
+    ImageGridModel* GridModel() const { return model_; }
+    RunController* Run() const { return run_; }
+    ThumbnailFiller* Thumbnails() const { return thumbs_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
     PreviewController* Preview() const { return preview_; }
     FullScreenPreview* FullScreen() const { return previewmax_; }
-    StatusLog& Log() { return log_; }
+    StatusLog& Log();
     PropertySheet* Sheet(int index) const { return sheets_.value(index); }
     SavingOptions* Saving() const { return saving_; }
     StatusBox* Status() const { return status_; }
@@ -62,7 +71,9 @@ public:
 
     // Window state read across the program.
     bool isprocessing() const;
-    bool IsAdding() const { return adding_; }
+    bool IsAdding() const;
+    // The answer to "Do You Want to Include Sub Folders in the Search?" in force.
+    bool IncludeSubfolders() const { return includeSubfolders_; }
 
     // Commits any value still being edited in a property sheet.
     void CommitEdits();
@@ -70,7 +81,21 @@ public:
     // The Help File and the About box's texts.
     static QString HelpFilePath();
 
+    // Adds chosen files as Load Files does.
+    void AddFiles(const QStringList& files);
+    // Paths named on the command line: image files are added as chosen
+    // files, folders are searched; anything else is passed over.
+    void OpenPaths(const QStringList& paths);
+    // Fills the grid's pop-up menu with its entries in their current state.
+    void BuildPopup(QMenu& menu);
+
 public slots:
+    void LoadFiles();
+    void LoadFolders();
+    void DropPaths(const QStringList& paths);
+    void StartBatch();
+    void RequestStop();
+    void DeleteRow();
     void LoadSettingsProfile();
     void SaveSettingsProfile();
     void ClearList();
@@ -98,15 +123,29 @@ private:
     bool Busy() const;
     void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
+    void ShowPopup(const QPoint& globalPos);
+    void Assign(QAction* entry);
+    void AddingStarted();
+    void AddingFinished();
+    void RowsArrived(std::vector<ImageEntry> rows);
+    void ShowLog();
+    void RunProgress(int position, int maximum);
+    void RunFinished();
+    // The run's messages are shown one after the other, never one inside another.
+    void ShowRunMessage(const QString& text, bool error);
+    void ShowPendingMessages();
 
     Settings settings_;
-    StatusLog log_;
     ImageList list_;
     MainActions actions_;
 
     QMap<QAction*, QPushButton*> buttons_;
     QTabWidget* tabs_ = nullptr;
-    QTableView* grid_ = nullptr;
+    ImageGridModel* model_ = nullptr;
+    ImageGrid* grid_ = nullptr;
+    AddingRunner* adder_ = nullptr;
+    ThumbnailFiller* thumbs_ = nullptr;
+    RunController* run_ = nullptr;
     QList<PropertySheet*> sheets_;
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* previewSplitter_ = nullptr;
@@ -125,8 +164,10 @@ private:
     UpdateWindow* updateWindow_ = nullptr;
     UpdateChecker* updateChecker_ = nullptr;
 
-    bool adding_ = false;
+    bool includeSubfolders_ = true;
     bool settingsSaved_ = false;
+    QList<QPair<QString, bool>> pendingMessages_;
+    bool showingMessage_ = false;
 };
 
 }  // namespace mirovane::app

@@ -15,5 +15,7 @@ if(TARGET mirovane_app)
   endfunction()
 
   mirovane_qtest(test_app_shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp)
+  mirovane_qtest(test_app_grid SOURCES ${CMAKE_CURRENT_LIST_DIR}/grid_test.cpp)
+  mirovane_qtest(test_app_run SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp)
   mirovane_qtest(test_app_commands SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands_test.cpp)
 endif()

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "app/app_texts.h"
+#include "app/contact_sheet_printer.h"
 #include "app/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/status_box.h"
@@ -140,6 +142,48 @@ private slots:
         w.actions().printContactSheet->trigger();
         QTRY_VERIFY(answers.AllAnswered());
         QTRY_VERIFY(w.Button(w.actions().printContactSheet)->isEnabled());
+        QCOMPARE(w.Status()->Text().count("Printing Contact Sheet"), 1);
+    }
+
+    // The run's sheet: printed after the run into the chosen PDF, one entry
+    // per written row; a cancelled dialog logs nothing. During a run the two
+    // commands do nothing, whichever control issues them.
+    void runContactSheet() {
+        mirovane::testing::TempFolder tmp;
+        QStringList files;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            mirovane::testing::WriteImage(tmp.Path(name), 40, 30);
+            files << QString::fromStdString(tmp.Path(name));
+        }
+        WriteFile(QString::fromStdString(tmp.Path("broken.png")), "not a picture");
+        files << QString::fromStdString(tmp.Path("broken.png"));
+        MainWindow w;
+        w.AddFiles(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+        w.settings().SetSettingChecked("enablecontactsheetprinting", true);
+        w.settings().SetSettingText("savefolder", tmp.Dir() + "out/");
+        const QString pdf = QString::fromStdString(tmp.Path("run.pdf"));
+        // The print dialog and the completion message, in whichever order they come.
+        auto answer = [pdf](bool print) {
+            return [pdf, print](QWidget* m) {
+                if (auto* box = qobject_cast<QMessageBox*>(m)) return box->button(QMessageBox::Ok)->click();
+                if (print) m->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(pdf);
+                QMetaObject::invokeMethod(m, print ? "accept" : "reject");
+            };
+        };
+        ModalAnswerer answers;
+        answers.Then(answer(true)).Then(answer(true));
+        w.actions().start->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 30000);
+        QTRY_VERIFY(w.Status()->Text().contains("Printing Contact Sheet"));
+        QVERIFY(answers.Seen().contains("Print"));
+        QCOMPARE(w.SheetPrinter()->Gallery().Count(), 3);
+        QVERIFY(Shell("pdfinfo '" + pdf + "'").contains(QRegularExpression("Pages:\\s+1\\n")));
+
+        answers.Then(answer(false)).Then(answer(false));
+        w.actions().start->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 30000);
+        QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.Status()->Text().count("Printing Contact Sheet"), 1);
     }
 

@@ -1,12 +1,14 @@
-// The README's pictures of the preview: the main window with a processed
-// image in both panes, and the full-screen window. Under the test run it
-// checks that both paint; with MIROVANE_SCREENSHOTS set to a folder
+// The README's pictures: the main window with a list and its thumbnails,
+// each property sheet, a processed image in both panes, and the full-screen
+// window. Under the test run it checks that they paint; with MIROVANE_SCREENSHOTS set to a folder
 // (scripts/screenshots does that) it also saves them there.
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
+#include "app/image_grid_model.h"
 #include "app/main_window.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/preview_controller.h"
@@ -30,6 +32,30 @@ class Screenshots : public QObject {
     }
 
 private slots:
+    // The window with a list and its thumbnails, and each property sheet.
+    void listAndPropertySheets() {
+        testing::TempFolder config;
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(config.Dir()));
+        MainWindow w;
+        QStringList files;
+        for (const char* name : {"harbour-dusk.jpg", "lighthouse.tif", "meadow.jpg", "rings.png"})
+            files << QString(MIROVANE_SOURCE_DIR) + "/samples/images/" + name;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.AddFiles(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !w.GridModel()->index(3, ImageGridModel::ThumbColumn).data(Qt::DecorationRole).isNull(), 10000);
+        QTest::qWait(100);
+        Save(&w, "image-list.png");
+        auto* tabs = w.findChild<QTabWidget*>();
+        for (int sheet = 1; sheet <= 3; ++sheet) {
+            tabs->setCurrentIndex(sheet);
+            QTest::qWait(50);
+            Save(&w, QString("property-sheet-%1.png").arg(sheet));
+        }
+    }
+
     void previewPanesAndFullScreenWindow() {
         testing::TempFolder config;
         qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(config.Dir()));

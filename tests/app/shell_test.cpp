@@ -163,6 +163,26 @@ private slots:
         QCOMPARE(QString::fromStdString(w.settings().SettingText("prefix")), QStringLiteral("a&b<c"));
     }
 
+    // "Select Folder" makes the chosen folder the save folder (with a trailing
+    // "/") and a suggestion; the box's "Clear List" drops the suggestions
+    // but keeps the text.
+    void selectFolderAndSuggestions() {
+        QTemporaryDir dir;
+        MainWindow w;
+        ModalAnswerer answers;
+        answers.ChooseFolder(dir.path());
+        w.Saving()->SelectFolderButton()->click();
+        QCOMPARE(answers.Seen(), QStringList{"Save In Folder"});
+        const QString chosen = dir.path() + "/";
+        QCOMPARE(QString::fromStdString(w.settings().SettingText("savefolder")), chosen);
+        QComboBox* box = w.Saving()->SaveFolderBox();
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->itemText(1), QStringLiteral("[Source Folder]/"));
+        w.Saving()->ClearSuggestions();
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentText(), chosen);
+    }
+
     void profileLoadCancelledChangesNothing() {
         MainWindow w;
         ModalAnswerer answers;

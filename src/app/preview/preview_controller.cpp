@@ -202,6 +202,11 @@ void PreviewController::PreviewSelectedFile() {
     });
 }
 
+void PreviewController::ListCleared() {
+    crow_ = -1;
+    before_->Picture()->ClearSelection();
+}
+
 void PreviewController::ChangePreviewUnticked() {
     after_->ClearImage();
     after_->setTitle("After ");

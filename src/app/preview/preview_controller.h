@@ -66,6 +66,8 @@ public slots:
     void CellClicked(int row, int column);
     // A key released in the grid; only Up and Down do something.
     void KeyReleased(int key);
+    // The image list was cleared: no current row, no selection in "Before".
+    void ListCleared();
     // The grid menu's "Preview".
     void PreviewSelectedFile();
     // "Enable Change Preview" became unticked.

@@ -2,7 +2,6 @@
 # that puts the pages into a file.
 mirovane_library(mv_contactsheet
   batch/contact_sheet.cpp
-  batch/contact_sheet_pdf.cpp
-  batch/load_source.cpp)
+  batch/contact_sheet_pdf.cpp)
 target_link_libraries(mv_contactsheet PUBLIC mv_batch mv_imagelist mv_settings mv_codecs mv_geometry mv_filters mv_text
                       mv_raster mv_common PRIVATE PkgConfig::ZLIB)

@@ -165,7 +165,11 @@ bool AddToContactSheet(ContactSheetGallery& gallery, const ImageList& list, int 
     const std::string path = entry.SourcePath();
     workpic.Clear();
     try {
-        LoadSource(path, workpic);
+        // Decoded no larger than the gallery keeps it, where the format allows.
+        LoadSource(path, workpic, [](int width, int height) {
+            FitInto(width, height, ContactSheetGallery::kMaxWidth, ContactSheetGallery::kMaxHeight, false);
+            return std::pair(width, height);
+        });
         if (workpic.Empty()) throw ImageError("empty image");
         ApplyOrientationText(workpic, OrientationFromExif(workpic.params.exif.orientation));
     } catch (const std::exception&) {

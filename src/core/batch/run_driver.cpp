@@ -8,6 +8,7 @@
 #include "core/batch/encoding.h"
 #include "core/batch/exif_thumbnail.h"
 #include "core/batch/file_ops.h"
+#include "core/batch/load_source.h"
 #include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
@@ -41,28 +42,11 @@ std::string SizeCaption(const char* panel, const WorkImage& image) {
     return std::string(panel) + " - (" + std::to_string(width) + " x " + std::to_string(height) + ")";
 }
 
-// The source is loaded by its extension first, then once more by its content
-// when that names another format: the same reader never runs twice on a file.
 // With shrink-on-load chosen, a JPEG is decoded no larger than the resizing
-// stage needs. The error of the last attempt is raised when both fail.
+// stage needs.
 void LoadSource(const std::string& path, WorkImage& image, const Settings& settings) {
-    FileFormat detected = FileFormat::Unknown;
-    try {
-        if (settings.SettingChecked("fastshrink"))
-            LoadImage(path, image, FileFormat::Unknown,
-                      [&](int width, int height) { return ShrinkOnLoadMinimum(settings, width, height); });
-        else
-            LoadImage(path, image);
-        return;
-    } catch (const CancelledError&) {
-        throw;
-    } catch (const std::exception&) {
-        detected = DetectFormat(path);
-        const FileFormat byName = FormatFromExtension(path);  // Unknown: the content was read already
-        if (detected == FileFormat::Unknown || byName == FileFormat::Unknown || detected == byName) throw;
-    }
-    image.Clear();
-    LoadImage(path, image, detected);
+    if (!settings.SettingChecked("fastshrink")) return LoadSource(path, image);
+    LoadSource(path, image, [&](int width, int height) { return ShrinkOnLoadMinimum(settings, width, height); });
 }
 
 int SourceQuality(const std::string& path) {

@@ -61,7 +61,7 @@ std::string AddedText(int count) {
     return std::to_string(count) + " Images Added";
 }
 
-void AppendRow(ImageList& list, const fs::path& file, const std::string& actualPath, std::string orientation,
+void AppendRow(const RowSink& sink, const fs::path& file, const std::string& actualPath, std::string orientation,
                std::string caption) {
     ImageEntry entry;
     entry.Col_Filename = file.filename().string();
@@ -70,15 +70,15 @@ void AppendRow(ImageList& list, const fs::path& file, const std::string& actualP
     entry.Col_Caption = std::move(caption);
     entry.Col_FilePath = FolderOf(file);
     entry.Col_ActualPath = actualPath;
-    list.Append(std::move(entry));
+    sink(std::move(entry));
 }
 
 // Rows from the found names of a folder search.
-int AppendFound(ImageList& list, const std::vector<std::string>& found, const std::string& root,
+int AppendFound(const RowSink& sink, const std::vector<std::string>& found, const std::string& root,
                 bool useExifOrientation) {
     for (const std::string& path : found) {
         const bool lookUp = useExifOrientation && IsJpegName(path);
-        AppendRow(list, fs::path(path), root, lookUp ? ExifOrientationOf(path) : kOrientationAsIs, "[UseSettings]");
+        AppendRow(sink, fs::path(path), root, lookUp ? ExifOrientationOf(path) : kOrientationAsIs, "[UseSettings]");
     }
     return static_cast<int>(found.size());
 }
@@ -137,12 +137,35 @@ std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfo
     return found;
 }
 
+namespace {
+
+RowSink SinkOf(ImageList& list) {
+    return [&list](ImageEntry entry) { list.Append(std::move(entry)); };
+}
+
+}  // namespace
+
 int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExifOrientation, const AddingLog& log) {
+    return AddFiles(SinkOf(list), files, useExifOrientation, log);
+}
+
+int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
+              const AddingLog& log) {
+    return AddFolder(SinkOf(list), root, includeSubfolders, useExifOrientation, log);
+}
+
+int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders, bool useExifOrientation,
+               const AddingLog& log) {
+    return AddDropped(SinkOf(list), paths, includeSubfolders, useExifOrientation, log);
+}
+
+int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool useExifOrientation,
+             const AddingLog& log) {
     if (useExifOrientation && !files.empty()) Log(log, "Checking for EXIF Orientation ...");
     for (const std::string& file : files) {
         const fs::path path = AbsoluteFile(file);
         const bool lookUp = useExifOrientation && IsJpegName(file);
-        AppendRow(list, path, FolderOf(path), lookUp ? ExifOrientationOf(path.string()) : kOrientationAsIs,
+        AppendRow(sink, path, FolderOf(path), lookUp ? ExifOrientationOf(path.string()) : kOrientationAsIs,
                   "[UseSettings]");
     }
     const int added = static_cast<int>(files.size());
@@ -150,17 +173,17 @@ int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExi
     return added;
 }
 
-int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
+int AddFolder(const RowSink& sink, const std::string& root, bool includeSubfolders, bool useExifOrientation,
               const AddingLog& log) {
     Log(log, "Searching for Images...");
     const int added =
-        AppendFound(list, SearchFolder(root, includeSubfolders), AbsoluteFolder(root), useExifOrientation);
+        AppendFound(sink, SearchFolder(root, includeSubfolders), AbsoluteFolder(root), useExifOrientation);
     Log(log, AddedText(added));
     return added;
 }
 
-int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders, bool useExifOrientation,
-               const AddingLog& log) {
+int AddDropped(const RowSink& sink, const std::vector<std::string>& paths, bool includeSubfolders,
+               bool useExifOrientation, const AddingLog& log) {
     Log(log, "Searching for Images...");
     int added = 0;
     std::vector<std::string> folders;
@@ -171,12 +194,12 @@ int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool incl
         } else if (fs::is_regular_file(dropped, ec) && IsSupportedImageName(dropped)) {
             const fs::path path = AbsoluteFile(dropped);
             const bool lookUp = useExifOrientation || IsJpegName(dropped);
-            AppendRow(list, path, FolderOf(path), lookUp ? ExifOrientationOf(path.string()) : kOrientationAsIs, "");
+            AppendRow(sink, path, FolderOf(path), lookUp ? ExifOrientationOf(path.string()) : kOrientationAsIs, "");
             ++added;
         }
     }
     for (const std::string& folder : folders)
-        added += AppendFound(list, SearchFolder(folder, includeSubfolders), AbsoluteFolder(folder), useExifOrientation);
+        added += AppendFound(sink, SearchFolder(folder, includeSubfolders), AbsoluteFolder(folder), useExifOrientation);
     Log(log, AddedText(added));
     return added;
 }

@@ -11,8 +11,12 @@
 namespace mirovane {
 
 class ImageList;
+struct ImageEntry;
 
 using AddingLog = std::function<void(const std::string& line)>;
+// Where the made rows go, one by one in list order: the list itself, or a
+// window that takes them over from a worker thread in batches.
+using RowSink = std::function<void(ImageEntry entry)>;
 
 // True when the file name ends in one of the accepted image extensions
 // (.jpg .jpeg .jpe .png .tif .tiff .bmp .gif), case ignored.
@@ -48,5 +52,13 @@ int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, 
 // number of rows added.
 int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders, bool useExifOrientation,
                const AddingLog& log = {});
+
+// The same three ways handing their rows to `sink` instead of a list.
+int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool useExifOrientation,
+             const AddingLog& log = {});
+int AddFolder(const RowSink& sink, const std::string& root, bool includeSubfolders, bool useExifOrientation,
+              const AddingLog& log = {});
+int AddDropped(const RowSink& sink, const std::vector<std::string>& paths, bool includeSubfolders,
+               bool useExifOrientation, const AddingLog& log = {});
 
 }  // namespace mirovane

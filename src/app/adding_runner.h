@@ -1,0 +1,65 @@
+#pragma once
+// Adding images off the window's thread: the folder search and the EXIF
+// look-ups of the three ways of adding run on a worker thread, and the made
+// rows come back to the window in batches through the event loop, so that
+// a large addition never blocks the window and the count grows visibly.
+// Additions asked for while one runs wait their turn.
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/imagelist/image_list.h"
+
+namespace mirovane::app {
+
+class AddingRunner : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        enum Kind { Files, Folder, Drop } kind = Files;
+        QStringList paths;  // the chosen files, the folder, or the dropped paths
+        bool includeSubfolders = true;
+        bool useExifOrientation = false;
+    };
+    using RowsHandler = std::function<void(std::vector<ImageEntry> rows)>;
+    using LineHandler = std::function<void(const QString& line)>;
+
+    // `rows` and `line` are called on the window's thread, in order.
+    AddingRunner(RowsHandler rows, LineHandler line, QObject* parent = nullptr);
+    ~AddingRunner() override;
+
+    void Submit(Request request);
+    bool Busy() const { return busy_; }
+
+signals:
+    // The first waiting addition starts / the last one has ended.
+    void Started();
+    void Finished();
+
+private:
+    void StartNext();
+    // From the worker: `call` is to run on the window's thread, in order.
+    void Post(std::function<void()> call);
+    // Runs what the worker handed over for a short while, then lets the
+    // window's other events in.
+    void Drain();
+
+    RowsHandler rows_;
+    LineHandler line_;
+    std::deque<Request> waiting_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    std::mutex inboxMutex_;
+    std::deque<std::function<void()>> inbox_;
+    QTimer drain_;
+    bool busy_ = false;
+};
+
+}  // namespace mirovane::app

@@ -1,0 +1,75 @@
+#include "app/run_controller.h"
+
+#include "app/preview/raster_image.h"
+
+namespace mirovane::app {
+
+RunController::RunController(Settings& settings, ImageList& list, QObject* parent)
+    : QObject(parent), runner_(settings, list, *this) {
+    qRegisterMetaType<mirovane::PreviewPanel>("mirovane::PreviewPanel");
+    runner_.Log().SetListener([this](const std::string&) { emit LogChanged(); });
+}
+
+RunController::~RunController() {
+    // jthread: asks the run to stop and waits for it.
+}
+
+bool RunController::Start() {
+    if (active_) return false;
+    if (worker_.joinable()) worker_.join();
+    active_ = true;
+    // A fresh thread brings a fresh stop request: a stop asked for before this
+    // run never reaches it.
+    worker_ = std::jthread([this](std::stop_token stop) {
+        try {
+            runner_.StartBatch(stop);
+        } catch (const std::exception& e) {
+            emit ErrorRequested(QString::fromStdString(e.what()));
+        }
+        active_ = false;
+        emit Finished();
+    });
+    return true;
+}
+
+void RunController::Progress(int position, int maximum) {
+    emit ProgressChanged(position, maximum);
+}
+
+void RunController::Message(const std::string& text) {
+    emit MessageRequested(QString::fromStdString(text));
+}
+
+void RunController::ErrorMessage(const std::string& text) {
+    emit ErrorRequested(QString::fromStdString(text));
+}
+
+void RunController::FocusSelectFolder() {
+    emit FocusSelectFolderRequested();
+}
+
+void RunController::PanelCaption(PreviewPanel panel, const std::string& caption) {
+    emit PanelCaptionChanged(panel, QString::fromStdString(caption));
+}
+
+void RunController::PreviewImage(PreviewPanel panel, const Raster& copy) {
+    emit PreviewImageReady(panel, ToQImage(copy));
+}
+
+void RunController::FullScreenImage(const Raster& image) {
+    emit FullScreenImageReady(ToQImage(image));
+}
+
+void RunController::ClearContactSheet() {
+    if (gallery_) gallery_->Clear();
+}
+
+void RunController::AddToContactSheet(int, const WorkImage& image, const std::string& outputName) {
+    if (gallery_) gallery_->Add(image.raster(), outputName);
+}
+
+void RunController::PrintContactSheet() {
+    emit ContactSheetPrintRequested();
+}
+
+}  // namespace mirovane::app

@@ -1,0 +1,202 @@
+// Runs from the window: Start and Stop on real files, the refusals while a
+// run is in progress, and the rename-only run from the same Start.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app/image_grid_model.h"
+#include "app/main_window.h"
+#include "app/modal_answerer.h"
+#include "app/saving_options.h"
+#include "app/status_box.h"
+#include "core/batch/test_files.h"
+
+using mirovane::app::ImageGridModel;
+using mirovane::app::MainWindow;
+using mirovane::testing::ModalAnswerer;
+using mirovane::testing::TempFolder;
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+void WaitUntilAdded(MainWindow& w) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+}
+
+void WaitUntilAnswered(const ModalAnswerer& answers) {
+    QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 60000);
+}
+
+// Forty copies of one large picture: a run over them lasts long enough to
+// act while it is in progress.
+QStringList ManyLargeFiles(const TempFolder& tmp) {
+    mirovane::testing::WriteImage(tmp.Path("large.png"), 1600, 1200);
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = tmp.Path("p" + std::to_string(i) + ".png");
+        std::filesystem::copy_file(tmp.Path("large.png"), name);
+        files << Q(name);
+    }
+    return files;
+}
+
+}  // namespace
+
+class RunTest : public QObject {
+    Q_OBJECT
+private:
+    TempFolder config_;
+
+private slots:
+    void initTestCase() { qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(config_.Path().string())); }
+
+    void startRefusedWithoutRowsOrFolder() {
+        TempFolder tmp;
+        mirovane::testing::WriteImage(tmp.Path("a.png"), 8, 8);
+        MainWindow w;
+        w.show();
+        ModalAnswerer answers;
+        answers.Ok();
+        w.actions().start->trigger();
+        WaitUntilAnswered(answers);
+        QTRY_VERIFY(!w.isprocessing());
+
+        w.AddFiles({Q(tmp.Path("a.png"))});
+        WaitUntilAdded(w);
+        w.Saving()->SaveFolderBox()->setEditText("   ");
+        answers.Ok();
+        w.actions().start->trigger();
+        WaitUntilAnswered(answers);
+        QCOMPARE(answers.Seen(), (QStringList{"There is No Photos to Process",
+                                              "Please Select a Folder to Save the Processed Images in"}));
+        QTRY_COMPARE(w.focusWidget(), w.Saving()->SelectFolderButton());
+        QVERIFY(!std::filesystem::exists(tmp.Path("out")));
+    }
+
+    // A whole run: every row written, its output name back in the grid, the
+    // log newest first, the bar full and the count in the message.
+    void fullRun() {
+        TempFolder tmp;
+        mirovane::testing::WriteImage(tmp.Path("a.png"), 30, 20);
+        mirovane::testing::WriteImage(tmp.Path("b.bmp"), 20, 30);
+        mirovane::testing::WriteBytes(tmp.Path("broken.png"), "not a picture");
+        MainWindow w;
+        w.show();
+        w.AddFiles({Q(tmp.Path("a.png")), Q(tmp.Path("broken.png")), Q(tmp.Path("b.bmp"))});
+        WaitUntilAdded(w);
+        w.settings().SetSettingText("imageformat", "JPEG");
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        ModalAnswerer answers;
+        answers.Ok();
+        w.actions().start->trigger();
+        WaitUntilAnswered(answers);
+        QCOMPARE(answers.Seen(), QStringList{"Completed Processing 3 images"});
+        QVERIFY(std::filesystem::exists(tmp.Path("out/a.jpg")));
+        QVERIFY(std::filesystem::exists(tmp.Path("out/b.jpg")));
+        QCOMPARE(w.GridModel()->index(0, ImageGridModel::NewFilenameColumn).data().toString(), QStringLiteral("a.jpg"));
+        const QStringList log = w.Status()->Text().split('\n');
+        QCOMPARE(log.mid(0, 3), (QStringList{"Loading b.bmp", "Error Loading Image", "Loading a.png"}));
+        QTRY_VERIFY(!w.isprocessing());
+        QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());
+        QVERIFY(w.actions().start->isEnabled());
+    }
+
+    // While a run is in progress the commands that start work or remove rows
+    // are refused, the menu's Load Files still adds rows (which the run does
+    // not process), and Stop ends the run before its next row.
+    void duringARun() {
+        TempFolder tmp;
+        const QStringList files = ManyLargeFiles(tmp);
+        MainWindow w;
+        w.show();
+        w.AddFiles(files);
+        WaitUntilAdded(w);
+        w.settings().SetSettingChecked("sharpen", true);
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        ModalAnswerer answers;
+        answers.Ok().Ok();
+        w.Button(w.actions().start)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+        QVERIFY(w.isprocessing());
+
+        for (QAction* refused : {w.actions().start, w.actions().clearList, w.actions().zipOriginals,
+                                 w.actions().printContactSheet, w.actions().deleteRow})
+            QVERIFY2(!refused->isEnabled(), qPrintable(refused->text()));
+        for (QAction* open : {w.actions().loadFiles, w.actions().loadFolders, w.actions().stop, w.actions().loadProfile,
+                              w.actions().saveProfile, w.actions().exit})
+            QVERIFY2(open->isEnabled(), qPrintable(open->text()));
+        QVERIFY(!w.Button(w.actions().loadFiles)->isEnabled());
+        QVERIFY(w.Button(w.actions().stop)->isEnabled());
+
+        w.StartBatch();  // refused, whichever control issues it
+        w.ClearList();
+        QCOMPARE(answers.Seen(), QStringList());
+        w.AddFiles({files.first()});
+        WaitUntilAdded(w);
+        QCOMPARE(w.list().Count(), 41);
+
+        w.actions().stop->trigger();
+        WaitUntilAnswered(answers);
+        QCOMPARE(answers.Seen().size(), 2);
+        QCOMPARE(answers.Seen()[0], QStringLiteral("Process Stopped"));
+        const int count = answers.Seen()[1].section(' ', 2, 2).toInt();
+        QVERIFY2(count >= 1 && count < 40, qPrintable(answers.Seen()[1]));
+        QTRY_VERIFY(!w.isprocessing());
+        QVERIFY(w.actions().clearList->isEnabled());
+    }
+
+    // File > Exit sets the stop request before it asks: answering No still
+    // stops the running batch.
+    void exitAnsweredNoStillStops() {
+        TempFolder tmp;
+        const QStringList files = ManyLargeFiles(tmp);
+        MainWindow w;
+        w.show();
+        w.AddFiles(files);
+        WaitUntilAdded(w);
+        w.settings().SetSettingChecked("sharpen", true);
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        ModalAnswerer answers;
+        answers.No().Ok().Ok();
+        w.actions().start->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+        w.actions().exit->trigger();
+        WaitUntilAnswered(answers);
+        QCOMPARE(answers.Seen().mid(0, 2), (QStringList{"Do You Want to Exit?", "Process Stopped"}));
+    }
+
+    // "Do Filename Change Only" makes Start copy the files under their new
+    // names instead of processing them.
+    void renameOnlyRun() {
+        TempFolder tmp;
+        mirovane::testing::WriteImage(tmp.Path("a.png"), 8, 8);
+        MainWindow w;
+        w.show();
+        w.AddFiles({Q(tmp.Path("a.png"))});
+        WaitUntilAdded(w);
+        w.Saving()->CheckBox("dofilenamechangeonly")->setChecked(true);
+        w.settings().SetSettingChecked("filenamechangeruse", true);
+        w.settings().SetSettingText("prefix", "new_");
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        ModalAnswerer answers;
+        answers.Ok();
+        w.actions().start->trigger();
+        WaitUntilAnswered(answers);
+        QCOMPARE(answers.Seen(), QStringList{"Completed Processing 1 image"});
+        QCOMPARE(mirovane::testing::ReadBytes(tmp.Path("out/new_0001.png")),
+                 mirovane::testing::ReadBytes(tmp.Path("a.png")));
+    }
+};
+
+QTEST_MAIN(RunTest)
+#include "run_test.moc"
