@@ -194,6 +194,7 @@ void BatchRunner::BeginRun() {
     observer_.Progress(0, summary_.rows);
     rowsPassed_ = summary_.rows;
     summary_.outcome = RunSummary::Outcome::Completed;
+    pending_ = PendingSources(list_, summary_.rows);
 }
 
 void BatchRunner::RunBatch() {
@@ -296,10 +297,11 @@ bool BatchRunner::ProcessRow(int i) {
     if (!settings_.SettingChecked("iptcheader")) workpic_.params.iptc.clear();
 
     if (auto error = Guarded(savingStage, outputPath, [&] {
-            CreateFolders(outputPath.substr(0, outputPath.size() - outputName.size()));
+            const std::string folder = outputPath.substr(0, outputPath.size() - outputName.size());
             SetAfilename(outputPath);
-            SaveImage(outputPath, workpic_, OutputFormatFor(outputName, workpic_));
-            if (retainTime) SetFileWriteTime(outputPath, sourceTime);
+            NewFile output = WriteRunOutput(folder, outputName, workpic_, OutputFormatFor(outputName, workpic_),
+                                            retainTime ? std::optional(sourceTime) : std::nullopt);
+            CommitRunOutput(output, outputPath, pending_, i);
         }))
         return failed(*error);
     ++summary_.written;

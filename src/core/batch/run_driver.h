@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 
+#include "core/batch/pending_sources.h"
 #include "core/batch/status_log.h"
 #include "core/common/errors.h"
 #include "core/imageops/raster/raster.h"
@@ -127,6 +128,7 @@ private:
     WorkImage borderpic_;
     WatermarkCache watermarks_;
     RunSummary summary_;
+    PendingSources pending_;  // no row replaces the source of a later row
     int rowsPassed_ = 0;
 };
 

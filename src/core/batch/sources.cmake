@@ -3,6 +3,7 @@ mirovane_library(mv_batch
   batch/exif_thumbnail.cpp
   batch/file_ops.cpp
   batch/load_source.cpp
+  batch/pending_sources.cpp
   batch/rename_only.cpp
   batch/run_driver.cpp
   batch/status_log.cpp)

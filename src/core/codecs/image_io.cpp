@@ -1,13 +1,9 @@
 #include "core/codecs/image_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/metadata.h"
@@ -48,25 +44,6 @@ FileFormat ReadFormat(const std::string& path, FileFormat format) {
     if (format == FileFormat::Unknown) format = DetectFormat(path);
     if (format == FileFormat::Unknown) throw ImageError("not an image format this program reads", path);
     return format;
-}
-
-// The umask new files get, read without changing it (umask() itself would
-// open a window in which other threads create files with the wrong mode).
-mode_t ProcessUmask() {
-    static const mode_t mask = [] {
-        if (FILE* f = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            unsigned value = 0;
-            bool found = false;
-            while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &value) == 1;
-            std::fclose(f);
-            if (found) return static_cast<mode_t>(value);
-        }
-        const mode_t m = umask(022);
-        umask(m);
-        return m;
-    }();
-    return mask;
 }
 
 void RequireRegularFile(const std::string& path) {
@@ -176,35 +153,40 @@ Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight) {
     return std::move(image.raster());
 }
 
-void SaveImage(const std::string& path, const WorkImage& image, FileFormat format) {
+NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format) {
     if (image.Empty()) throw ImageError(path + ": no image to save");
     if (format == FileFormat::Unknown) format = FormatFromExtension(path);
     if (format == FileFormat::Unknown) format = image.params.fileFormat;
     if (format == FileFormat::Unknown) format = FileFormat::JPEG;
     const codecs::Codec& codec = CodecOf(format);
 
-    // A temporary file beside the target, renamed over it only when complete.
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // The name is cut so that the temporary one fits where the target fits.
-    std::string tempName = ".";
-    tempName += target.filename().string().substr(0, 200);
-    tempName += ".XXXXXX";
-    std::string temp = (folder / tempName).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) throw ImageError(path + ": cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-    fchmod(fd, 0666 & ~ProcessUmask());
-    close(fd);
+    const std::filesystem::path target(path);
+    std::optional<NewFile> file;
     try {
-        codec.save(temp, image.raster(), image.params);
+        file.emplace(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    } catch (const FileError& e) {
+        throw ImageError(path + ": " + e.what());
+    }
+    try {
+        codec.save(file->WritePath(), image.raster(), image.params);
         if (codecs::CarriesMetadata(format) && (image.params.exif.present || !image.params.iptc.empty()))
-            codecs::WriteMetadata(temp, image.params);
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            throw ImageError(path + ": cannot replace the file: " + std::strerror(errno));
-    } catch (...) {
-        std::remove(temp.c_str());
-        throw;
+            codecs::WriteMetadata(file->WritePath(), image.params);
+    } catch (const ImageError& e) {
+        // The writers name the file they wrote; the user knows it by its target.
+        std::string what = e.what();
+        if (const size_t at = what.find(file->WritePath()); at != std::string::npos)
+            what.replace(at, file->WritePath().size(), path);
+        throw ImageError(what);
+    }
+    return std::move(*file);
+}
+
+void SaveImage(const std::string& path, const WorkImage& image, FileFormat format) {
+    NewFile file = EncodeImageFile(path, image, format);
+    try {
+        file.Commit(path, true);
+    } catch (const FileError& e) {
+        throw ImageError(path + ": " + e.what());
     }
 }
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "core/batch/encoding.h"
+#include "core/batch/load_source.h"
 #include "core/batch/status_log.h"
-#include "core/codecs/image_io.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/effects/effects_chain.h"
 #include "core/imageops/geometry/orientation.h"
@@ -40,9 +40,10 @@ Raster PaneCopy(const Raster& image, int paneWidth) {
     return copy;
 }
 
+// As the run loads a source: by extension, then by content.
 bool Load(const std::string& path, WorkImage& image) {
     try {
-        LoadImage(path, image);
+        LoadSource(path, image);
     } catch (const std::exception&) {
         return false;
     }

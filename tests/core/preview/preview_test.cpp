@@ -144,6 +144,15 @@ TEST_F(PreviewTest, UnreadableFileLeavesBothPanesEmpty) {
     EXPECT_EQ(log.Lines(), (Strings{"Previewing missing.png", "Previewing broken.jpg"}));
 }
 
+TEST_F(PreviewTest, MisnamedFileLoadsByItsContentAsInTheRun) {
+    WriteImage(tmp.Path("real.png"), 20, 10);
+    std::filesystem::rename(tmp.Path("real.png"), tmp.Path("named.jpg"));
+    AddRow("named.jpg");
+    const PreviewResult r = Preview(0);
+    EXPECT_EQ(r.outcome, PreviewOutcome::Processed) << r.error;
+    EXPECT_EQ(r.beforeCaption, "Before - (20 x 10)");
+}
+
 TEST_F(PreviewTest, StageErrorEndsThePreviewWithItsText) {
     AddImage("a.png", 120, 60);
     settings.SetSettingText("textcaption", "Hello");
