@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtiff-tools
   # the fuzz harnesses (libFuzzer with ASan/UBSan)
   clang-14 libclang-rt-14-dev
   # codecs, metadata and colour management

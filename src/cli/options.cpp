@@ -233,6 +233,18 @@ Running:
       --version            print the version and exit
   -h, --help               print this help and exit
 
+Caption tokens, in the textcaption setting, any letter case; the first of
+each is replaced:
+  [Filename] [FilenameNoExt]        the output name, with or without extension
+  [OrgFilename] [OrgFilenameNoExt]  the source name
+  [Date] [DateTime]                 when the photo was taken (else the file time)
+  from the photo's EXIF block and comment (empty when the photo has none):
+  [FNumber] f/2.8   [FocalLength] 50 mm   [ExposureTime] 1/250 s
+  [ExposureProgram] Aperture priority     [GPSCoord] 48.856667, 2.350833
+  [GPSLatDeg] [GPSLongDeg]          signed degrees, south and west negative
+  [UserComment] [XPComment] [Comment]
+Example: -s textalignment="Bottom Left" -s textcaption="[FNumber] [ExposureTime]"
+
 Every image that fails or is skipped is named on standard error as
 "PATH: reason". After the run one line counts what was written, failed and
 skipped.

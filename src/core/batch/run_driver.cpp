@@ -139,7 +139,7 @@ bool BatchRunner::StartBatch(std::stop_token stop) {
     }
     // Whatever ended the run, the images it held are released.
     workpic_.Clear();
-    borderpic_.Clear();
+    borderpic_.Reset();
     stop_ = {};
 
     observer_.Progress(rows, rows);
@@ -232,6 +232,8 @@ bool BatchRunner::ProcessRow(int i) {
     };
 
     workpic_.Clear();
+    // A row that failed half way may have left its state on the canvas.
+    borderpic_.Reset();
     workpic_.location = settings_.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
     const bool showImages = settings_.SettingChecked("showprocessedimageafterprocessing");
@@ -328,7 +330,7 @@ bool BatchRunner::ProcessRow(int i) {
     }
     log_.Trim();
     workpic_.Clear();
-    borderpic_.Clear();
+    borderpic_.Reset();
     pnow_ = i + 1;
     return true;
 }

@@ -23,7 +23,7 @@ bool CarriesMetadata(FileFormat format);
 // Whether ReadMetadata is worth calling for files of this format.
 bool ReadsMetadata(FileFormat format);
 
-// Writes params.exif (as ComposeExif makes it), params.iptc and params.xmp
+// Writes params.exif (as ComposeExif makes it; TIFF files get no thumbnail), params.iptc and params.xmp
 // into a finished file of `width` x `height` pixels. Throws ImageError on
 // failure.
 void WriteMetadata(const std::string& path, const IOParams& params, int width, int height);

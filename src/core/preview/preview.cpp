@@ -78,7 +78,8 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     log_.Add("Previewing " + entry.Col_Filename);
 
     workpic_.Clear();
-    borderpic_.Clear();
+    // What the last preview's stages left on the canvas must not change this one.
+    borderpic_.Reset();
     workpic_.location = settings.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
     if (!Load(result.pfilename, workpic_)) {

@@ -192,6 +192,29 @@ TEST_F(PreviewTest, EffectsComeAfterTheCaption) {
     EXPECT_GT(ColourCount(blurred.processed), 6u);
 }
 
+TEST_F(PreviewTest, APreviewDoesNotDependOnThePreviousOne) {
+    // The caption strip merges a transparent source; the watermark stage
+    // switches that canvas's alpha use off.
+    WriteImage(tmp.Path("t.png"), 40, 30, true);
+    AddRow("t.png");
+    settings.SetSettingText("textalignment", "Top Left");
+    settings.SetSettingText("textcaption", "x");
+    settings.SetSettingChecked("captioninborder", true);
+    settings.SetSettingText("captionbordercolor", "#00FF00");
+    WriteImage(tmp.Path("mark.png"), 4, 4);
+    settings.SetSettingText("watermarkimage", tmp.Path("mark.png"));
+    settings.SetSettingText("watermarkalignment", "Bottom Right");
+    settings.SetSettingText("usealphachannel", "false");
+    const PreviewResult first = Preview(0), second = Preview(0);
+    ASSERT_EQ(first.outcome, PreviewOutcome::Processed) << first.error;
+    ASSERT_EQ(second.outcome, PreviewOutcome::Processed) << second.error;
+    ASSERT_EQ(first.processed.Width(), second.processed.Width());
+    ASSERT_EQ(first.processed.Height(), second.processed.Height());
+    for (int y = 0; y < first.processed.Height(); ++y)
+        for (int x = 0; x < first.processed.Width(); ++x)
+            ASSERT_EQ(first.processed.PixelRGB(x, y), second.processed.PixelRGB(x, y)) << x << "," << y;
+}
+
 TEST_F(PreviewTest, OrientationRunsBeforeResizing) {
     // Turned first, then cut: a 60 x 40 source cropped to 30 x 50 from the
     // top left can only give 30 x 50 when it stands upright (40 x 60) first.

@@ -4,11 +4,12 @@
 
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
+#include "core/imageops/geometry/orientation.h"
+#include "core/imageops/layers/layers.h"
+#include "core/imageops/text/caption_exif.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_placement.h"
 #include "core/imageops/text/caption_text.h"
-#include "core/imageops/layers/layers.h"
-#include "core/imageops/geometry/orientation.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
@@ -42,9 +43,10 @@ std::pair<long long, long long> CaptionPosition(const std::string& a, long long 
 }
 
 // Pure white is the key that clears the caption layer's untouched area, so
-// a white setting is nudged off it, and stays nudged.
+// a white setting is nudged off it, and stays nudged. The colour is compared,
+// not the text: "#ffffff" is white too.
 void NudgeOffWhite(Settings& settings, const char* name) {
-    if (settings.SettingText(name) == "#FFFFFF") settings.SetSettingText(name, "#FFFFFE");
+    if (HexToColor(settings.SettingText(name)) == kWhite) settings.SetSettingText(name, "#FFFFFE");
 }
 
 // The caption strip: the image on a canvas one caption line taller, in the
@@ -73,15 +75,17 @@ void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings
     std::string t = ChooseCaptionText(entry.Col_Caption, settings.SettingText("textcaption"),
                                       settings.SettingChecked("trimspacingfromtext"));
 
+    // The date is read only for a date token, so that a bad date never fails
+    // a caption that does not show it.
     std::optional<CaptionDateTime> date;
     const auto dateOf = [&] {
         if (!date) date = CaptionDate(image.params.exif.dateTimeOriginal, entry.SourcePath());
         return *date;
     };
-    if (CaptionNeedsDate(t)) dateOf();
     CaptionTokenContext tokens{entry.Col_NewFilename, entry.Col_Filename, row,   &settings,
                                ShortDatePattern(),    ShortTimePattern(), dateOf};
     t = ExpandCaptionTokens(t, tokens);
+    t = ExpandExifCaptionTokens(t, image.params.exif.captionTags, image.params.comment);
 
     // Every setting is read and checked before the image is touched.
     const FontSpec font{settings.SettingText("fontname"), settings.SettingInteger("fontsize"),
