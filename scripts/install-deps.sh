@@ -7,12 +7,13 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtiff-tools
   # the fuzz harnesses (libFuzzer with ASan/UBSan)
   clang-14 libclang-rt-14-dev
   # codecs, metadata and colour management
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libexiv2-dev liblcms2-dev
+  libwebp-dev libheif-dev
   # text drawing
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   # archives and the version check
@@ -23,6 +24,8 @@ PACKAGES=(
   python3
   # archive and PDF checks of the zip and contact-sheet tests
   unzip poppler-utils
+  # reference decoder for the WebP output tests; the manual page check
+  webp man-db
 )
 
 missing=()

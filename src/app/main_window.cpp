@@ -56,7 +56,8 @@ const char* const kSubfolderQuestion = "Do You Want to Include Sub Folders in th
 const char* const kProfileFilter = "Settings Profile File|*.xml";
 const char* const kPictureFilter =
     "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Photos|*.jpg;*.jpeg;*.jpe|"
-    "PNG Images|*.png|TIFF FIles|*.tiff;*.tif|BMP Images|*.bmp|GIF Images|*.gif";
+    "PNG Images|*.png|TIFF FIles|*.tiff;*.tif|BMP Images|*.bmp|GIF Images|*.gif|"
+    "WebP Images|*.webp|HEIF Images|*.heic;*.heif|AVIF Images|*.avif";
 
 // The three property sheets: tab caption and the catalogue groups shown.
 struct SheetTab {

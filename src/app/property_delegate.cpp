@@ -21,7 +21,8 @@ namespace {
 const char* const kWatermarkTitle = "Load Watermark Image";
 const char* const kWatermarkFilter =
     "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Files|*.jpg;*.jpeg;*.jpe|"
-    "PNG Files|*.png|TIFF Files|*.tiff;*.tif|BMP Files|*.bmp|GIF Files|*.gif";
+    "PNG Files|*.png|TIFF Files|*.tiff;*.tif|BMP Files|*.bmp|GIF Files|*.gif|"
+    "WebP Images|*.webp|HEIF Images|*.heic;*.heif|AVIF Images|*.avif";
 
 // A text field with a button beside it: the colour picker or the file dialog.
 class FieldWithButton : public QWidget {

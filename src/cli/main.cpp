@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <stop_token>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/batch/run_driver.h"
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/adding.h"
@@ -22,7 +24,11 @@
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "options.h"
+#include "row_order.h"
+#include "row_plan.h"
+#include "row_report.h"
 #include "setting_assign.h"
+#include "shortcuts.h"
 #include "zip_and_sheet.h"
 
 namespace mirovane::cli {
@@ -58,15 +64,26 @@ void PrintError(const std::string& text) {
     std::cerr << kProgram << ": " << text << std::endl;
 }
 
-// Status lines on stdout; a progress line on stderr when that is a terminal.
+// Status lines on stdout (on stderr when stdout carries the report); a
+// progress line on stderr when that is a terminal.
 class Printer {
 public:
-    explicit Printer(bool quiet) : quiet_(quiet), progress_(!quiet && ::isatty(STDERR_FILENO)) {}
+    Printer(bool quiet, bool stdoutTaken)
+        : quiet_(quiet), progress_(!quiet && ::isatty(STDERR_FILENO)), out_(stdoutTaken ? std::cerr : std::cout) {}
 
     void Line(const std::string& line) {
         if (quiet_) return;
+        Always(line);
+    }
+    // Lines that --quiet keeps: the summary.
+    void Always(const std::string& line) {
         ClearProgress();
-        std::cout << line << std::endl;
+        out_ << line << std::endl;
+    }
+    // A "PATH: reason" line on stderr.
+    void Problem(const std::string& line) {
+        ClearProgress();
+        std::cerr << line << std::endl;
     }
     void Progress(int position, int maximum) {
         if (!progress_ || maximum <= 0) return;
@@ -82,13 +99,25 @@ public:
 private:
     bool quiet_;
     bool progress_;
+    std::ostream& out_;
     bool shown_ = false;
 };
 
 class CliObserver : public RunObserver {
 public:
     explicit CliObserver(Printer& printer) : printer_(printer) {}
-    void Progress(int position, int maximum) override { printer_.Progress(position, maximum); }
+    void Progress(int position, int maximum) override {
+        printer_.Progress(position, maximum);
+        if (report && position < maximum) report->Started(position);
+    }
+    // "PATH: reason (stage)" for every row that fails or is skipped.
+    void RowFailed(int row, const CoreError& error) override {
+        printer_.Problem(std::string(error.what()) + (error.Stage().empty() ? "" : " (" + error.Stage() + ")"));
+        if (report) report->Failed(row, error.Kind() == ErrorKind::Missing, error.Reason(), error.Stage());
+    }
+    void RowWritten(int row, const std::string&, int width, int height) override {
+        if (report) report->Written(row, width, height);
+    }
     void ClearContactSheet() override {
         if (sheet) sheet->Clear();
     }
@@ -109,22 +138,53 @@ public:
 
     // The run's contact sheet, when --contact-sheet names a file.
     PdfContactSheet* sheet = nullptr;
+    RowReport* report = nullptr;
 
 private:
     Printer& printer_;
 };
 
+// A watermark file that cannot be read: the reason, or empty when it can.
+std::string WatermarkProblem(const std::string& path) {
+    try {
+        WorkImage image;
+        LoadImage(path, image);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 // The settings from the defaults, the store, the profile and the options.
 void BuildSettings(const Options& o, Settings& settings) {
     if (o.stored && !RestoreFromUserStore(settings))
         PrintError("no saved settings were found; starting from the defaults");
-    if (!o.profile.empty()) LoadSettingsProfile(settings, o.profile);
+    if (!o.profile.empty()) {
+        if (CountProfileElements(o.profile) == 0) throw UsageError("the profile " + o.profile + " holds no settings");
+        LoadSettingsProfile(settings, o.profile);
+    }
     if (o.outputGiven) settings.SetSettingText("savefolder", o.output);
-    for (const auto& [name, value] : o.sets) AssignSetting(settings, name, value);
+    bool watermarkGiven = false;
+    for (const auto& [name, value] : ShortcutSettings(o)) AssignSetting(settings, name, value);
+    for (const auto& [name, value] : o.sets) {
+        AssignSetting(settings, name, value);
+        watermarkGiven = watermarkGiven || CanonicalSettingName(name) == "watermarkimage";
+    }
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
     if (o.fastShrink) settings.SetSettingChecked("fastshrink", true);
     if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
+
+    const std::string watermark = settings.SettingText("watermarkimage");
+    if (watermarkGiven && !watermark.empty()) {
+        const std::string problem = WatermarkProblem(watermark);
+        if (!problem.empty()) throw UsageError("the watermark image cannot be used: " + problem);
+    } else if (!watermark.empty() && settings.SettingText("watermarkalignment") != "None" &&
+               !settings.SettingChecked("dofilenamechangeonly")) {
+        const std::string problem = WatermarkProblem(watermark);
+        if (!problem.empty())
+            PrintError("warning: the watermark image cannot be used (" + problem + "); no watermark is drawn");
+    }
 }
 
 // Files are added like the file dialog adds them, folders like the folder
@@ -133,7 +193,7 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
     const bool useExif = settings.SettingChecked("useexiforientation");
     const AddingLog log = [&](const std::string& line) { printer.Line(line); };
     int unusable = 0;
-    std::vector<std::string> files;
+    std::vector<std::string> files, passedOver;
     auto flushFiles = [&] {
         if (!files.empty()) AddFiles(list, files, useExif, log);
         files.clear();
@@ -142,35 +202,60 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) {
             flushFiles();
-            AddFolder(list, path, !o.noSubfolders, useExif, log);
+            AddFolder(list, path, !o.noSubfolders, useExif, log, &passedOver);
         } else if (std::filesystem::is_regular_file(path, ec)) {
             files.push_back(path);
         } else {
-            PrintError("no such file or folder: " + path);
+            printer.Problem(path + ": no such file or folder");
             ++unusable;
         }
     }
     flushFiles();
+    if (!passedOver.empty()) {
+        std::string names;
+        for (const std::string& name : passedOver) names += (names.empty() ? "" : ", ") + name;
+        printer.Problem(kProgram + std::string(": ") + std::to_string(passedOver.size()) +
+                        (passedOver.size() == 1 ? " file" : " files") +
+                        " in the searched folders that no reader takes: " + names);
+    }
     return unusable;
 }
 
-// Each row's source and the path the run would write, without writing.
-void DryRun(const Settings& runSettings, const ImageList& list) {
-    Settings settings(runSettings);
-    const bool renameOnly = settings.SettingChecked("dofilenamechangeonly");
-    if (renameOnly) settings.SetSettingText("imageformat", "As Is");
-    for (int i = 0; i < list.Count(); ++i) {
-        const ImageEntry row = list.Row(i);
-        std::string name;
-        if (renameOnly) {
-            name = settings.SettingChecked("filenamechangeruse") ? BuildOutputName(row.SourcePath(), i, "new", settings)
-                                                                 : row.Col_NewFilename;
-        } else {
-            name = BuildOutputName(RunTargetName(row.Col_NewFilename, row.Col_Filename), i, "new", settings);
-        }
-        std::cout << row.SourcePath() << " -> " << DestinationFolder(list, i, settings) << name << "\n";
+// The report to standard output ("-") or into a file.
+void WriteReport(const RowReport& report, const std::string& path) {
+    if (path == "-") {
+        report.Write(std::cout);
+        return;
     }
-    std::cout.flush();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    report.Write(file);
+    if (!file) PrintError(path + ": cannot write the report");
+}
+
+// "3 written, 1 failed, 0 skipped (missing source)", with the rows skipped
+// to keep files safe after it when there are any.
+std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& plan, bool renameOnly) {
+    int moved = 0, clashes = 0, existing = 0;
+    for (const RowPlan& p : plan) {
+        if (p.skip == Skip::SameTarget || p.skip == Skip::OwnSource) ++clashes;
+        if (p.skip == Skip::TargetExists) ++existing;
+        if (p.skip == Skip::None && p.move) ++moved;
+    }
+    std::string line;
+    if (!renameOnly) {
+        line = std::to_string(summary.written) + " written";
+    } else {
+        // Moves that failed are among the failed rows, not the moved ones.
+        moved = std::min(moved, summary.written);
+        const int copied = summary.written - moved;
+        if (copied > 0 || moved == 0) line = std::to_string(copied) + " copied";
+        if (moved > 0) line += (line.empty() ? "" : ", ") + std::to_string(moved) + " moved";
+    }
+    line += ", " + std::to_string(summary.failed) + " failed, " + std::to_string(summary.missing) +
+            " skipped (missing source)";
+    if (clashes > 0) line += ", " + std::to_string(clashes) + " skipped (clash)";
+    if (existing > 0) line += ", " + std::to_string(existing) + " skipped (target exists)";
+    return line;
 }
 
 int Run(const Options& o) {
@@ -188,9 +273,15 @@ int Run(const Options& o) {
     }
     if (o.paths.empty()) throw UsageError("no image files or folders given");
 
-    Printer printer(o.quiet);
+    Printer printer(o.quiet, o.report == "-");
+    if (o.dryRun && o.verbose) {
+        SettingList given = ShortcutSettings(o);
+        for (const auto& [name, value] : o.sets) given.emplace_back(CanonicalSettingName(name), value);
+        if (!given.empty()) std::cout << "settings: " << AsSetArguments(given) << std::endl;
+    }
     ImageList list;
     const int unusable = AddPaths(o, settings, list, printer);
+    SortRows(list, o.sort);
     // With --zip-originals and no --output the archive is all that is asked
     // for; a contact sheet always asks for a run.
     const bool run = o.zipOriginals.empty() || o.outputGiven || !o.contactSheet.empty();
@@ -198,9 +289,25 @@ int Run(const Options& o) {
         throw UsageError("--contact-sheet: a rename-only run makes no contact sheet");
     if (run && Trim(settings.SettingText("savefolder")).empty())
         throw UsageError("no save folder: give one with --output (or the savefolder setting)");
+
+    std::vector<RowPlan> plan;
+    if (run) plan = PlanRows(settings, list, o);
+    int skipped = 0;
+    for (int i = 0; i < static_cast<int>(plan.size()); ++i) {
+        if (plan[i].skip == Skip::None || plan[i].skip == Skip::OtherShard) continue;
+        printer.Problem(plan[i].source + ": " + SkipReason(plan, i));
+        ++skipped;
+    }
     if (o.dryRun) {
-        if (run) DryRun(settings, list);
-        return unusable ? kExitSomeFailed : kExitOk;
+        for (int i = 0; i < static_cast<int>(plan.size()); ++i) {
+            const RowPlan& p = plan[i];
+            if (p.skip == Skip::OtherShard) continue;
+            std::cout << p.source << " -> " << p.target;
+            if (p.skip != Skip::None) std::cout << " (" << SkipReason(plan, i) << ")";
+            std::cout << "\n";
+        }
+        std::cout.flush();
+        return unusable > 0 || skipped > 0 ? kExitSomeFailed : kExitOk;
     }
     if (!o.zipOriginals.empty()) {
         const LineOut error = [&](const std::string& text) { PrintError(text); };
@@ -215,14 +322,20 @@ int Run(const Options& o) {
     std::optional<PdfContactSheet> sheet;
     if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
+    runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
+    RowReport report(plan);
+    if (!o.report.empty()) observer.report = &report;
     InstallInterruptHandler();
     runner.StartBatch(g_stop.get_token());
     printer.ClearProgress();
 
     const RunSummary& summary = runner.LastRun();
-    if (g_interrupted) return kExitInterrupted;
     if (summary.outcome == RunSummary::Outcome::Aborted) return summary.settingError ? kExitUsage : kExitSomeFailed;
-    if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || summary.written < summary.rows)
+    printer.Always(SummaryLine(summary, plan, settings.SettingChecked("dofilenamechangeonly")));
+    if (!o.report.empty()) WriteReport(report, o.report);
+    if (g_interrupted) return kExitInterrupted;
+    if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || skipped > 0 || summary.failed > 0 ||
+        summary.missing > 0)
         return kExitSomeFailed;
     return kExitOk;
 }

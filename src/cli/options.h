@@ -1,6 +1,7 @@
 #pragma once
 // The command line of mirovane-batch.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,8 +26,27 @@ struct Options {
     bool dryRun = false;
     bool listSettings = false;
     bool quiet = false;
+    bool verbose = false;
     bool version = false;
     bool help = false;
+
+    // Short forms of common settings; empty when not given.
+    std::string fit, scale, quality, format, number;
+    std::optional<std::string> prefix, suffix;
+    bool keepTree = false;
+    std::string sort = "none";  // "name", "date" or "none"
+
+    // What may be replaced: by default a target written twice in one run or
+    // a target that is its own source is skipped; --overwrite allows both,
+    // --no-clobber also skips targets that already exist.
+    bool overwrite = false;
+    bool noClobber = false;
+
+    // --shard K/N: only the rows whose index is K modulo N.
+    int shardIndex = 0;
+    int shardCount = 1;
+
+    std::string report;  // JSON lines file, "-" for standard output
 };
 
 // A command line that cannot be used; the text says why.

@@ -16,6 +16,8 @@ namespace {
     throw UsageError("bad value '" + value + "' for setting " + name + ": " + why);
 }
 
+std::string Takes(const SettingDef& def);
+
 std::string ChoiceList(const std::vector<std::string>& choices) {
     std::string list;
     for (const std::string& c : choices) list += (list.empty() ? "\"" : ", \"") + c + "\"";
@@ -46,7 +48,54 @@ std::string Takes(const SettingDef& def) {
     return "text";
 }
 
+// Edit distance, letter case ignored.
+size_t Distance(const std::string& first, const std::string& second) {
+    const std::string a = AsciiLower(first), b = AsciiLower(second);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// " (did you mean a or b?)" for the names nearest to `name`, or empty.
+std::string Suggestion(const std::string& name) {
+    const std::string lower = AsciiLower(name);
+    const size_t limit = std::max<size_t>(2, name.size() / 3);
+    size_t best = limit + 1;
+    std::vector<std::string> nearest;
+    for (const SettingDef& def : SettingsCatalogue()) {
+        size_t d = Distance(name, def.name);
+        // A part of the name ("quality" for jpgquality) counts as near.
+        if (lower.size() >= 4 && AsciiLower(def.name).find(lower) != std::string::npos) d = std::min(d, limit);
+        if (d < best) {
+            best = d;
+            nearest.clear();
+        }
+        if (d == best) nearest.push_back(def.name);
+    }
+    if (nearest.empty() || nearest.size() > 3) return {};
+    std::string text = " (did you mean ";
+    for (size_t i = 0; i < nearest.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
+    return text + "?)";
+}
+
 }  // namespace
+
+std::string CanonicalSettingName(const std::string& name) {
+    if (FindSettingDef(name)) return name;
+    for (const SettingDef& def : SettingsCatalogue())
+        if (EqualsNoCase(def.name, name)) return def.name;
+    throw UsageError("unknown setting '" + name + "'" + Suggestion(name) + "; --list-settings prints every name");
+}
 
 std::string SettingsListing(const Settings& settings) {
     std::string listing;
@@ -56,9 +105,9 @@ std::string SettingsListing(const Settings& settings) {
     return listing;
 }
 
-void AssignSetting(Settings& settings, const std::string& name, const std::string& value) {
+void AssignSetting(Settings& settings, const std::string& given, const std::string& value) {
+    const std::string name = CanonicalSettingName(given);
     const SettingDef* def = FindSettingDef(name);
-    if (!def) throw UsageError("unknown setting '" + name + "'");
     switch (def->kind) {
         case SettingKind::SheetCheckBox:
         case SettingKind::WindowCheckBox:
@@ -67,20 +116,19 @@ void AssignSetting(Settings& settings, const std::string& name, const std::strin
             else if (EqualsNoCase(value, "false"))
                 settings.SetSettingChecked(name, false);
             else
-                Bad(name, value, "a check box takes true or false");
+                Bad(name, value, "it takes " + Takes(*def));
             return;
         case SettingKind::Choice:
         case SettingKind::WindowListField:
             if (!def->typingAllowed && std::find(def->choices.begin(), def->choices.end(), value) == def->choices.end())
-                Bad(name, value, "one of " + ChoiceList(def->choices) + " is needed");
+                Bad(name, value, "it takes " + Takes(*def));
             break;
         case SettingKind::Number:
         case SettingKind::TrackBar: {
             int number = 0;
-            if (!TryStrToInt(value, number)) Bad(name, value, "an integer is needed");
-            if (def->maximum > def->minimum && (number < def->minimum || number > def->maximum))
-                Bad(name, value,
-                    "the range is " + std::to_string(def->minimum) + " to " + std::to_string(def->maximum));
+            if (!TryStrToInt(value, number) ||
+                (def->maximum > def->minimum && (number < def->minimum || number > def->maximum)))
+                Bad(name, value, "it takes " + Takes(*def));
             break;
         }
         case SettingKind::Colour: {
@@ -92,7 +140,7 @@ void AssignSetting(Settings& settings, const std::string& name, const std::strin
                     ok = false;
                 }
             }
-            if (!ok) Bad(name, value, "a colour is written #RRGGBB");
+            if (!ok) Bad(name, value, "it takes " + Takes(*def));
             break;
         }
         case SettingKind::Text:

@@ -10,9 +10,15 @@ class Settings;
 
 namespace mirovane::cli {
 
-// Sets the setting; UsageError naming it when the name is unknown or the
-// value does not fit the kind (check boxes take true or false; fixed choices
-// one of their texts; numbers an integer in range; colours "#RRGGBB").
+// The catalogue's spelling of `name`, matched without regard to letter
+// case. UsageError when there is no such setting, suggesting the nearest
+// names ("did you mean jpgquality?").
+std::string CanonicalSettingName(const std::string& name);
+
+// Sets the setting (its name matched as above); UsageError naming setting,
+// value and what the setting takes when the value does not fit the kind
+// (check boxes take true or false; fixed choices one of their texts; numbers
+// an integer in range; colours "#RRGGBB").
 void AssignSetting(Settings& settings, const std::string& name, const std::string& value);
 
 // Every setting as "name=value", followed by an indented line with its

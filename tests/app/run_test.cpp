@@ -50,6 +50,18 @@ QStringList ManyLargeFiles(const TempFolder& tmp) {
     return files;
 }
 
+// The window with the forty large pictures listed, sharpening on and a save
+// folder chosen: ready for a run that lasts.
+QStringList ListManyLargeFiles(MainWindow& w, const TempFolder& tmp) {
+    const QStringList files = ManyLargeFiles(tmp);
+    w.show();
+    w.AddFiles(files);
+    WaitUntilAdded(w);
+    w.settings().SetSettingChecked("sharpen", true);
+    w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+    return files;
+}
+
 }  // namespace
 
 class RunTest : public QObject {
@@ -116,13 +128,8 @@ private slots:
     // not process), and Stop ends the run before its next row.
     void duringARun() {
         TempFolder tmp;
-        const QStringList files = ManyLargeFiles(tmp);
         MainWindow w;
-        w.show();
-        w.AddFiles(files);
-        WaitUntilAdded(w);
-        w.settings().SetSettingChecked("sharpen", true);
-        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        const QStringList files = ListManyLargeFiles(w, tmp);
         ModalAnswerer answers;
         answers.Ok().Ok();
         w.Button(w.actions().start)->click();
@@ -159,13 +166,8 @@ private slots:
     // stops the running batch.
     void exitAnsweredNoStillStops() {
         TempFolder tmp;
-        const QStringList files = ManyLargeFiles(tmp);
         MainWindow w;
-        w.show();
-        w.AddFiles(files);
-        WaitUntilAdded(w);
-        w.settings().SetSettingChecked("sharpen", true);
-        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        ListManyLargeFiles(w, tmp);
         ModalAnswerer answers;
         answers.No().Ok().Ok();
         w.actions().start->trigger();

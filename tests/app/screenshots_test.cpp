@@ -64,15 +64,13 @@ private slots:
         MainWindow w;
         LoadSettingsProfile(w.settings(), "samples/demo-profile.xml");
         w.settings().SetSettingChecked("enablechangepreview", true);
-        for (const char* name : {"harbour-dusk.jpg", "lighthouse.tif", "meadow.jpg", "rings.png"}) {
-            ImageEntry e;
-            e.Col_Filename = name;
-            e.Col_NewFilename = name;
-            e.Col_FilePath = std::string(MIROVANE_SOURCE_DIR) + "/samples/images/";
-            e.Col_ActualPath = e.Col_FilePath;
-            w.list().Append(e);
-        }
         w.show();
+        QStringList files;
+        for (const char* name : {"harbour-dusk.jpg", "lighthouse.tif", "meadow.jpg", "rings.png"})
+            files << QString(MIROVANE_SOURCE_DIR) + "/samples/images/" + name;
+        w.AddFiles(files);
+        QTRY_COMPARE_WITH_TIMEOUT(w.list().Count(), 4, 10000);
+        QTRY_VERIFY(!w.IsAdding());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         QSignalSpy shown(w.Preview(), &PreviewController::PreviewShown);

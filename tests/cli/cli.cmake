@@ -1,8 +1,10 @@
 # mirovane-batch run end to end as a separate process.
 if(TARGET mirovane-batch)
   mirovane_test(test_cli
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp ${CMAKE_CURRENT_LIST_DIR}/scripting_test.cpp
+             ${PROJECT_SOURCE_DIR}/tests/support/hostile_files.cpp
     LIBS mv_settings mv_codecs)
   add_dependencies(test_cli mirovane-batch)
-  target_compile_definitions(test_cli PRIVATE MIROVANE_BATCH_PATH="$<TARGET_FILE:mirovane-batch>")
+  target_compile_definitions(test_cli PRIVATE MIROVANE_BATCH_PATH="$<TARGET_FILE:mirovane-batch>"
+                                              MIROVANE_CLI_SOURCE_DIR="${PROJECT_SOURCE_DIR}/src/cli")
 endif()

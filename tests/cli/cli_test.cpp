@@ -1,9 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,93 +8,24 @@
 #include <thread>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "core/batch/test_files.h"
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "support/shell.h"
 
-extern char** environ;
-
 namespace mirovane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Cli;
 using testing::ReadBytes;
+using testing::Result;
+using testing::Strings;
 using testing::TempFolder;
 using testing::WriteBytes;
 using testing::WriteImage;
-using Strings = std::vector<std::string>;
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-    Strings Lines() const {
-        Strings lines;
-        size_t start = 0;
-        for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
-            lines.push_back(out.substr(start, nl - start));
-        return lines;
-    }
-};
-
-// Runs mirovane-batch with its output in files of `tmp`; `whileRunning` is
-// called with the process id once it has started.
-class Tool {
-public:
-    explicit Tool(const TempFolder& tmp) : tmp_(tmp) {
-        // The per-user store of the tests lives in the temporary folder.
-        ::setenv("MIROVANE_CONFIG_DIR", tmp.Path("config").c_str(), 1);
-    }
-
-    pid_t Start(const Strings& args) {
-        std::vector<std::string> argv = {MIROVANE_BATCH_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargs;
-        for (std::string& a : argv) cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-
-    Result Wait(pid_t pid) {
-        Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-        r.out = ReadBytes(OutPath());
-        r.err = ReadBytes(ErrPath());
-        return r;
-    }
-
-    Result Run(const Strings& args) { return Wait(Start(args)); }
-
-    std::string Output() const { return ReadBytes(OutPath()); }
-
-private:
-    std::string OutPath() const { return tmp_.Path("stdout.txt"); }
-    std::string ErrPath() const { return tmp_.Path("stderr.txt"); }
-    const TempFolder& tmp_;
-};
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WriteImage(tmp.Path("in/a.png"), 16, 12);
-        WriteImage(tmp.Path("in/sub/b.png"), 16, 12);
-    }
-    std::string In() const { return tmp.Path("in"); }
-    std::string Out() const { return tmp.Path("out"); }
-
-    TempFolder tmp;
-    Tool tool{tmp};
-};
 
 struct UsageCase {
     Strings args;
@@ -149,7 +76,7 @@ TEST_F(Cli, RunPrintsEveryLineInOrderAndExitsZero) {
     const Result r = tool.Run({"-o", Out(), "-s", "imageformat=JPEG", In()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png", "Loading b.png",
-                                  "Completed Processing 2 images"}));
+                                  "Completed Processing 2 images", "2 written, 0 failed, 0 skipped (missing source)"}));
     EXPECT_EQ(DetectFormat(Out() + "/a.jpg"), FileFormat::JPEG);
     EXPECT_EQ(DetectFormat(Out() + "/b.jpg"), FileFormat::JPEG);
 }
@@ -159,7 +86,7 @@ TEST_F(Cli, SkippedOrFailedRowsExitWithOne) {
     Result r = tool.Run({"-o", Out(), "--no-subfolders", In()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png", "Error Loading Image",
-                                  "Completed Processing 1 image"}));
+                                  "Completed Processing 1 image", "1 written, 1 failed, 0 skipped (missing source)"}));
     EXPECT_TRUE(fs::exists(Out() + "/a.png"));
     EXPECT_FALSE(fs::exists(Out() + "/b.png"));
 
@@ -228,7 +155,7 @@ TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     EXPECT_EQ(r.status, 130) << r.out << r.err;
     const Strings lines = r.Lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Process Stopped");
+    EXPECT_EQ(lines[lines.size() - 3], "Process Stopped");
     int written = 0;
     for (const auto& entry : fs::directory_iterator(Out())) {
         ++written;
@@ -261,7 +188,8 @@ TEST_F(Cli, ZipOriginalsBacksUpTheSourcesBeforeOrInsteadOfTheRun) {
     r = tool.Run({"--zip-originals", archive, "-o", Out(), "--no-subfolders", In()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Zipped 2 files into " + archive,
-                                  "Loading a.png", "Loading c.png", "Completed Processing 2 images"}));
+                                  "Loading a.png", "Loading c.png", "Completed Processing 2 images",
+                                  "2 written, 0 failed, 0 skipped (missing source)"}));
     EXPECT_EQ(ToolOutput("unzip -Z1 '" + archive + "' | wc -l"), "3\n");
 
     // No backup, no run.
@@ -280,7 +208,7 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     const Strings lines = r.Lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Printing Contact Sheet");
+    EXPECT_EQ(lines[lines.size() - 3], "Printing Contact Sheet");
     const std::string info = ToolOutput("pdfinfo '" + sheet + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;

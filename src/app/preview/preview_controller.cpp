@@ -10,7 +10,7 @@
 #include "app/preview/image_pane.h"
 #include "app/preview/raster_image.h"
 #include "app/preview_pane.h"
-#include "core/codecs/image_io.h"
+#include "core/batch/load_source.h"
 #include "core/imagelist/image_list.h"
 #include "core/preview/pane_commands.h"
 #include "core/settings/settings.h"
@@ -240,7 +240,7 @@ void PreviewController::BeforeFullScreen() {
     fullScreenLoads_.Post([this, path, generation](std::stop_token stop) {
         WorkImage image;
         try {
-            LoadImage(path, image);
+            LoadSource(path, image);
         } catch (const std::exception&) {
             return;  // no message: the window just does not open
         }

@@ -100,6 +100,7 @@ void ApplyImageProperties(WorkImage& image, const Settings& settings, int source
     params.jpegSmoothing = settings.SettingInteger("jpegsmoothing");
 
     params.jp2Rate = quality / 100.0;
+    params.lossyQuality = quality;
 
     params.pngInterlaced = true;
     // Quality in tenths, halves to even, one lower; zlib knows -1..9 only.

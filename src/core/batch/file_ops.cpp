@@ -8,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "core/batch/pending_sources.h"
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 
 namespace mirovane {
@@ -19,6 +22,52 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
     throw FileError(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+// Owns a descriptor opened for reading (without waiting, should it be a pipe).
+class ReadFd {
+public:
+    explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        if (fd_ < 0) Fail("Cannot read", path, errno);
+    }
+    ~ReadFd() { ::close(fd_); }
+    ReadFd(const ReadFd&) = delete;
+    ReadFd& operator=(const ReadFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Plain reads and writes, for file systems that cannot copy in the kernel.
+bool CopyByReading(int from, int to) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+}
+
+bool CopyContent(int from, int to) {
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (n == 0) return true;
+        if (n > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+        return unsupported && !copiedAny && CopyByReading(from, to);
+    }
 }
 
 }  // namespace
@@ -37,23 +86,6 @@ void SetFileWriteTime(const std::string& path, const struct timespec& time) {
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) Fail("Cannot set the time of", path, errno);
 }
 
-void CopyFileReplacing(const std::string& source, const std::string& target) {
-    const fs::path targetPath(target);
-    const fs::path temp = targetPath.parent_path() /
-                          (".mirovane-" + std::to_string(::getpid()) + "-" + targetPath.filename().string() + ".part");
-    std::error_code ec;
-    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw FileError("Cannot copy \"" + source + "\" to \"" + target + "\": " + ec.message());
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        fs::remove(temp, ec);
-        Fail("Cannot replace", target, error);
-    }
-}
-
 void CreateFolders(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -64,6 +96,40 @@ bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     const bool same = fs::equivalent(a, b, ec);
     return !ec && same;
+}
+
+bool IsSingleFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+void RequireSingleFileName(const std::string& name) {
+    if (!IsSingleFileName(name)) throw FileError("\"" + name + "\" is not a file name of its own");
+}
+
+NewFile CopyToNewFile(const std::string& source, const std::string& folder) {
+    const ReadFd from(source);
+    struct stat st {};
+    if (::fstat(from.get(), &st) != 0) Fail("Cannot read", source, errno);
+    if (!S_ISREG(st.st_mode)) throw FileError("Cannot copy \"" + source + "\": not a regular file");
+    NewFile copy(folder);
+    ::fchmod(copy.Fd(), st.st_mode & 0777);
+    if (!CopyContent(from.get(), copy.Fd())) Fail("Cannot copy", source, errno);
+    return copy;
+}
+
+NewFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image, FileFormat format,
+                       const std::optional<struct timespec>& writeTime) {
+    RequireSingleFileName(name);
+    CreateFolders(folder);
+    NewFile output = EncodeImageFile(folder + name, image, format);
+    if (writeTime) output.SetWriteTime(*writeTime);
+    return output;
+}
+
+void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row) {
+    pending.Guard(path, row);
+    output.Commit(path, true);
 }
 
 }  // namespace mirovane

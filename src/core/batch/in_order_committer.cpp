@@ -1,37 +1,20 @@
 #include "core/batch/in_order_committer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
+#include "core/batch/file_ops.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 
 namespace mirovane {
 
-namespace {
-
-void RemoveQuietly(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
-}  // namespace
-
 void InOrderCommitter::Add(int row, RowResult result) {
     waiting_.emplace(row, std::move(result));
     while (!waiting_.empty() && waiting_.begin()->first == next_) {
         RowResult ready = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
-        if (stopped_) {
-            // Rows done beside one that stopped the run are not kept.
-            RemoveQuietly(ready.tempOutput);
-        } else {
-            Commit(next_, ready);
-        }
+        // Rows done beside one that stopped the run are not kept: their
+        // unnamed outputs go with them.
+        if (!stopped_) Commit(next_, ready);
         ++next_;
     }
 }
@@ -58,6 +41,7 @@ void InOrderCommitter::Fail(int row, const CoreError& error) {
 
 void InOrderCommitter::Commit(int row, RowResult& r) {
     using Status = RowResult::Status;
+    if (r.status == Status::Skipped) return;
     t_.observer.Progress(row, t_.summary.rows);
     if (r.status == Status::Missing) {
         Fail(row, *r.error);
@@ -85,18 +69,21 @@ void InOrderCommitter::Commit(int row, RowResult& r) {
         case Status::Aborted:
             std::rethrow_exception(r.abort);
         case Status::Missing:
+        case Status::Skipped:
             return;
     }
 
     t_.setAfilename(r.outputPath);
-    if (std::rename(r.tempOutput.c_str(), r.outputPath.c_str()) != 0) {
-        const std::error_code error(errno, std::generic_category());
-        RemoveQuietly(r.tempOutput);
-        t_.log.Add("Error Saving " + r.outputName);
-        Fail(row, FileError(error.message(), r.outputPath, error).InStage("Error Saving " + r.outputName));
+    try {
+        CommitRunOutput(*r.output, r.outputPath, t_.pending, row);
+    } catch (...) {
+        const std::string stage = "Error Saving " + r.outputName;
+        t_.log.Add(stage);
+        Fail(row, CurrentError().AboutPath(r.outputPath).InStage(stage));
         return;
     }
     ++t_.summary.written;
+    t_.observer.RowWritten(row, r.outputPath, r.width, r.height);
 
     if (r.contactSheetImage) t_.observer.AddToContactSheet(row, *r.contactSheetImage, r.outputName);
     if (stop_.stop_requested()) {
@@ -109,6 +96,8 @@ void InOrderCommitter::Commit(int row, RowResult& r) {
         t_.log.Add("Saving " + r.outputName);
         if (r.afterPreview) t_.observer.PreviewImage(PreviewPanel::After, *r.afterPreview);
         if (r.fullScreen) t_.observer.FullScreenImage(*r.fullScreen);
+        // The file is written; a preview that could not be made is left out.
+        if (r.previewError) t_.observer.RowFailed(row, *r.previewError);
     }
     t_.log.Trim();
     t_.pnow = row + 1;

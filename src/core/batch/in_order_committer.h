@@ -15,6 +15,7 @@
 namespace mirovane {
 
 class ImageList;
+class PendingSources;
 class StatusLog;
 class RunObserver;
 struct RunSummary;
@@ -27,6 +28,7 @@ public:
         RunObserver& observer;
         RunSummary& summary;
         std::atomic<int>& pnow;
+        const PendingSources& pending;  // an output never replaces a later row's source
         std::function<void(const std::string&)> setAfilename;
     };
 

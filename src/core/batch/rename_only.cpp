@@ -1,16 +1,14 @@
 // The rename-only run: each source file is copied, or renamed in place, to
 // its new name in its destination folder, without decoding anything.
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "core/batch/file_ops.h"
+#include "core/batch/pending_sources.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
+#include "core/common/new_file.h"
 #include "core/imagelist/image_list.h"
 #include "core/naming/naming.h"
 #include "core/settings/settings.h"
@@ -28,35 +26,20 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// A move never replaces a file already at `to` (it may be another row's
-// source); the row fails instead.
-void MoveFile(const std::string& from, const std::string& to) {
-    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the no-replace flag.
-        result = Exists(to) ? -1 : std::rename(from.c_str(), to.c_str());
-    }
-    if (result != 0) throw FileError("Cannot rename \"" + from + "\" to \"" + to + "\"");
-}
-
-// Another folder: an existing target is set aside as "temp.del" while the
-// copy is made, deleted after it, and put back when the copy fails.
-void CopyOverExisting(const std::string& source, const std::string& target, const std::string& folder) {
-    if (!Exists(target)) {
-        CopyFileReplacing(source, target);
-        return;
-    }
-    const std::string setAside = folder + kSetAsideName;
-    if (std::rename(target.c_str(), setAside.c_str()) != 0)
-        throw FileError("Cannot set \"" + target + "\" aside as \"" + setAside + "\"");
-    try {
-        CopyFileReplacing(source, target);
-    } catch (...) {
-        std::rename(setAside.c_str(), target.c_str());
-        throw;
-    }
+// Another folder: the finished copy replaces an existing target in one step,
+// so the target always holds the old file or the complete copy. That needs
+// no "temp.del" to keep the old file meanwhile, but a file of that name in
+// the folder still fails the row, as setting the target aside onto it would,
+// and stays as it is.
+void ReplaceInOtherFolder(NewFile& copy, const std::string& target, const std::string& folder) {
     std::error_code ec;
-    fs::remove(setAside, ec);
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(status)) {
+        if (fs::is_directory(status)) throw FileError("Cannot replace the folder \"" + target + "\" with a file");
+        const std::string setAside = folder + kSetAsideName;
+        if (Exists(setAside)) throw FileError("Cannot set \"" + target + "\" aside: \"" + setAside + "\" exists");
+    }
+    copy.Commit(target, true);
 }
 
 }  // namespace
@@ -80,6 +63,7 @@ bool BatchRunner::RenameRow(int i) {
         StopSeen(i, false, i);
         return false;
     }
+    if (rowFilter_ && !rowFilter_(i)) return true;
     const ImageEntry entry = list_.Row(i);
     const std::string source = entry.SourcePath();
     observer_.Progress(i, summary_.rows);
@@ -102,34 +86,37 @@ bool BatchRunner::RenameRow(int i) {
     const bool retainTime = settings.SettingChecked("retainorgdatetime");
     const std::string stage = "Error Renaming " + newName;
 
-    struct timespec sourceTime {};
     try {
-        sourceTime = FileWriteTime(source);
+        RequireSingleFileName(newName);
         CreateFolders(folder);
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {
-            if (CollapseDelimiters(entry.Col_FilePath) == folder) {
-                if (settings.SettingChecked("overwritefile"))
-                    MoveFile(source, target);
-                else
-                    CopyFileReplacing(source, target);
+            const bool sameFolder = CollapseDelimiters(entry.Col_FilePath) == folder;
+            if (sameFolder && settings.SettingChecked("overwritefile")) {
+                // A move never replaces a file already at the target (it may
+                // be another row's source); the row fails instead. A moved
+                // file keeps its own time.
+                RenameNoReplace(source, target);
+                SyncFolder(folder);
             } else {
-                CopyOverExisting(source, target, folder);
+                NewFile copy = CopyToNewFile(source, folder);
+                if (retainTime) copy.SetWriteTime(FileWriteTime(source));
+                pending_.Guard(target, i);
+                if (sameFolder)
+                    copy.Commit(target, true);
+                else
+                    ReplaceInOtherFolder(copy, target, folder);
             }
         }
     } catch (...) {
         RowError(i, CurrentError().AboutPath(target).InStage(stage));
         return true;
     }
-    try {
-        if (retainTime) SetFileWriteTime(target, sourceTime);
-    } catch (...) {
-        RowError(i, CurrentError().AboutPath(target).InStage(stage));
-        return true;
-    }
+
     SetAfilename(target);
     log_.Add("Rename " + source + " to " + newName);
     ++summary_.written;
+    observer_.RowWritten(i, target, 0, 0);
     pnow_ = i + 1;
     log_.Trim();
     return true;

@@ -89,24 +89,6 @@ void ThrowIfStopped(const std::stop_token& stop, const std::string& path) {
     if (stop.stop_requested()) throw CancelledError(path);
 }
 
-// Removes the temporary output unless the row hands it over.
-class TempOutput {
-public:
-    explicit TempOutput(std::string path) : path_(std::move(path)) {}
-    ~TempOutput() {
-        if (path_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    TempOutput(const TempOutput&) = delete;
-    TempOutput& operator=(const TempOutput&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string Release() { return std::exchange(path_, {}); }
-
-private:
-    std::string path_;
-};
-
 }  // namespace
 
 std::uint64_t RowSeed(std::uint64_t runSeed, int row) {
@@ -206,31 +188,33 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
             return failed(*error);
         workpic.params.dpiX = outputDpi;
         workpic.params.dpiY = outputDpi;
-        if (!keepExif) workpic.params.exif = ExifInfo{};
+        // XMP (keywords, ratings, captions) goes with the EXIF block.
+        if (!keepExif) {
+            workpic.params.exif = ExifInfo{};
+            workpic.params.xmp.clear();
+        }
         if (!settings.SettingChecked("iptcheader")) workpic.params.iptc.clear();
 
         ThrowIfStopped(stop, source);
         result.outputPath = job.folder + job.outputName;
-        // Hidden beside the output until the committer gives it its name.
-        TempOutput temp(job.folder + "." + job.outputName + "." + std::to_string(row) + ".part");
         if (auto error = Guarded(savingStage, result.outputPath, [&] {
                 if (job.folder.empty()) throw FileError("no destination folder");
-                CreateFolders(job.folder);
-                SaveImage(temp.Path(), workpic, OutputFormatFor(job.outputName, workpic));
-                if (result.retainTime) SetFileWriteTime(temp.Path(), result.sourceTime);
+                result.output = WriteRunOutput(job.folder, job.outputName, workpic,
+                                               OutputFormatFor(job.outputName, workpic),
+                                               result.retainTime ? std::optional(result.sourceTime) : std::nullopt);
             }))
             return failed(*error);
+        result.width = workpic.Width();
+        result.height = workpic.Height();
 
         result.afterCaption = SizeCaption("After", workpic);
         if (result.showImages)
-            if (auto error = Guarded("", result.outputPath, [&] {
-                    result.afterPreview = PreviewCopy(workpic.raster(), config.previewWidth, false);
-                }))
-                return failed(*error);
+            result.previewError = Guarded("", result.outputPath, [&] {
+                result.afterPreview = PreviewCopy(workpic.raster(), config.previewWidth, false);
+            });
         auto processed = std::make_shared<const WorkImage>(std::move(workpic));
         if (result.showImages) result.fullScreen = std::shared_ptr<const Raster>(processed, &processed->raster());
         if (result.contactSheet) result.contactSheetImage = processed;
-        result.tempOutput = temp.Release();
         result.status = RowResult::Status::Written;
         return result;
     } catch (const CancelledError& e) {

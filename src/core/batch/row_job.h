@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/common/errors.h"
+#include "core/common/new_file.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/raster/raster.h"
 #include "core/imageops/raster/workimage.h"
@@ -52,12 +53,13 @@ struct RowJob {
 
 struct RowResult {
     enum class Status {
-        Written,    // saved to `tempOutput`; the committer gives it its name
+        Written,    // encoded into `output`; the committer gives it its name
         Failed,     // a load, stage or save error: `error` says which
         Missing,    // the source file is not there
         Empty,      // the source loaded as an empty image: skipped silently
         Cancelled,  // a stop request ended the row before it was saved
         Aborted,    // an error outside the guarded steps ends the run: `abort`
+        Skipped,    // the run's row filter passes the row over
     };
     Status status = Status::Failed;
     std::optional<CoreError> error;
@@ -67,20 +69,22 @@ struct RowResult {
     // The row reached its output name (Col_NewFilename is written back).
     bool named = false;
     std::string outputName;
-    std::string tempOutput;
+    std::optional<NewFile> output;  // encoded, without a name until committed
     std::string outputPath;
+    int width = 0, height = 0;  // of the written image
     struct timespec sourceTime {};
     bool retainTime = false;
     bool showImages = false;
     bool contactSheet = false;
     std::string beforeCaption, afterCaption;
     std::shared_ptr<const Raster> beforePreview, afterPreview, fullScreen;
+    std::optional<CoreError> previewError;  // the file is fine; its preview is not
     std::shared_ptr<const WorkImage> contactSheetImage;
 };
 
-// Loads, processes and saves one row under a temporary name beside its
-// output. A stop requested while it works ends it with a cancelled error and
-// no temporary file left behind.
+// Loads, processes and encodes one row into an unnamed file in its output
+// folder. A stop requested while it works ends it with a cancelled error and
+// no file left behind.
 RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token stop);
 
 // The seed of the random placements of one row.

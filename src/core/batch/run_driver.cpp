@@ -130,6 +130,7 @@ void BatchRunner::BeginRun() {
     observer_.Progress(0, summary_.rows);
     rowsPassed_ = summary_.rows;
     summary_.outcome = RunSummary::Outcome::Completed;
+    pending_ = PendingSources(list_, summary_.rows);
 }
 
 void BatchRunner::RunBatch() {
@@ -140,12 +141,17 @@ void BatchRunner::RunBatch() {
     config.rows = summary_.rows;
     config.previewWidth = observer_.PreviewWidth();
     config.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
-    InOrderCommitter committer(
-        {list_, log_, observer_, summary_, pnow_, [this](const std::string& path) { SetAfilename(path); }}, stop_);
+    InOrderCommitter committer({list_, log_, observer_, summary_, pnow_, pending_,
+                                [this](const std::string& path) { SetAfilename(path); }},
+                               stop_);
     for (int i = 0; i < config.rows && !committer.Stopped(); ++i) {
         if (StopRequested()) {
             committer.StopAtTopOf(i);
             break;
+        }
+        if (rowFilter_ && !rowFilter_(i)) {
+            committer.Add(i, RowResult{.status = RowResult::Status::Skipped});
+            continue;
         }
         RowJob job;
         job.row = i;

@@ -9,10 +9,12 @@
 // run's stop tests.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
 
+#include "core/batch/pending_sources.h"
 #include "core/batch/status_log.h"
 #include "core/common/errors.h"
 #include "core/imageops/raster/raster.h"
@@ -72,6 +74,9 @@ public:
     // error names the path, the stage (the line the status log shows) and
     // the reason.
     virtual void RowFailed(int /*row*/, const CoreError& /*error*/) {}
+    // A row was written to `path` (width and height of the written image; 0
+    // for a file the rename-only run copied or moved).
+    virtual void RowWritten(int /*row*/, const std::string& /*path*/, int /*width*/, int /*height*/) {}
     // The run is over, whichever way it ended; called last, after the
     // completion or error message.
     virtual void Finished(RunSummary /*summary*/) {}
@@ -85,6 +90,10 @@ public:
     // otherwise checks the list and the save folder and runs until done or
     // until `stop` is requested.
     bool StartBatch(std::stop_token stop = {});
+    // Rows for which `wanted` returns false are passed over by both runs, as
+    // if their source were missing but without counting them; the numbering
+    // still counts them. (The command-line tool's shards and skipped clashes.)
+    void SetRowFilter(std::function<bool(int row)> wanted) { rowFilter_ = std::move(wanted); }
 
     bool IsProcessing() const { return isprocessing_; }
     int Pnow() const { return pnow_; }
@@ -124,7 +133,9 @@ private:
     std::string pfilename_, afilename_;
 
     RunSummary summary_;
+    PendingSources pending_;  // no row replaces the source of a later row
     int rowsPassed_ = 0;
+    std::function<bool(int)> rowFilter_;
 };
 
 // "Completed Processing " + count + " image" (exactly one) or " images".

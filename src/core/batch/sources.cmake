@@ -4,6 +4,7 @@ mirovane_library(mv_batch
   batch/file_ops.cpp
   batch/in_order_committer.cpp
   batch/load_source.cpp
+  batch/pending_sources.cpp
   batch/rename_only.cpp
   batch/row_job.cpp
   batch/run_driver.cpp

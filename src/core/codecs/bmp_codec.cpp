@@ -136,6 +136,8 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
     auto need = [&](size_t n) {
         if (p + n > d.size()) Fail(path, "truncated BMP file");
     };
+    // Some writers stop after the last row without the end-of-bitmap code.
+    auto complete = [&] { return y == h.height - 1 && x >= h.width; };
     // The column stops at the row's end: runs beyond it are dropped, and a
     // file of endless runs cannot count it up until it wraps around.
     auto put = [&](int value) {
@@ -144,6 +146,7 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
         ++x;
     };
     for (;;) {
+        if (p + 2 > d.size() && complete()) return;
         need(2);
         const int count = d[p], value = d[p + 1];
         p += 2;
@@ -165,7 +168,8 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
             for (int i = 0; i < value; ++i) put(four ? ((i & 1) ? d[p + i / 2] & 15 : d[p + i / 2] >> 4) : d[p + i]);
             p += bytes + (bytes & 1);
         }
-        if (y > h.height) Fail(path, "damaged BMP file: run-length data beyond the image");
+        // Codes that move below the last row have nothing left to draw.
+        if (y >= h.height) return;
     }
 }
 

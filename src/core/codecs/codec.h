@@ -33,6 +33,9 @@ const Codec& TiffCodec();
 const Codec& GifCodec();
 const Codec& BmpCodec();
 const Codec& Jp2Codec();
+const Codec& WebpCodec();
+const Codec& HeifCodec();
+const Codec& AvifCodec();
 
 // ImageError "<path>: <what>".
 [[noreturn]] void Fail(const std::string& path, const std::string& what);

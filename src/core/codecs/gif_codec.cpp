@@ -179,8 +179,9 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
             }
         }
     }
-    // giflib wants a colour table of a power-of-two size.
-    int tableBits = 1;
+    // giflib wants a colour table of a power-of-two size; it has the entries
+    // the bits per sample ask for, even when fewer colours are used.
+    int tableBits = PaletteBits(params) > 0 ? bits : 1;
     while ((1 << tableBits) < static_cast<int>(pi.palette.size())) ++tableBits;
     std::vector<GifColorType> colours(static_cast<size_t>(1) << tableBits, GifColorType{0, 0, 0});
     for (size_t i = 0; i < pi.palette.size(); ++i) colours[i] = {pi.palette[i].r, pi.palette[i].g, pi.palette[i].b};

@@ -1,13 +1,9 @@
 #include "core/codecs/image_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/metadata.h"
@@ -32,14 +28,21 @@ const codecs::Codec& CodecOf(FileFormat format) {
             return codecs::BmpCodec();
         case FileFormat::JP2:
             return codecs::Jp2Codec();
+        case FileFormat::WEBP:
+            return codecs::WebpCodec();
+        case FileFormat::HEIF:
+            return codecs::HeifCodec();
+        case FileFormat::AVIF:
+            return codecs::AvifCodec();
         case FileFormat::Unknown:
             break;
     }
     throw ImageError("Unknown image file format");
 }
 
-constexpr FileFormat kAllFormats[] = {FileFormat::JPEG, FileFormat::PNG, FileFormat::TIFF,
-                                      FileFormat::GIF,  FileFormat::BMP, FileFormat::JP2};
+constexpr FileFormat kAllFormats[] = {FileFormat::JPEG, FileFormat::PNG,  FileFormat::TIFF,
+                                      FileFormat::GIF,  FileFormat::BMP,  FileFormat::JP2,
+                                      FileFormat::WEBP, FileFormat::HEIF, FileFormat::AVIF};
 
 // The format to read `path` with: the caller's, else the extension's, else
 // (for names without a known extension) the content's.
@@ -50,29 +53,11 @@ FileFormat ReadFormat(const std::string& path, FileFormat format) {
     return format;
 }
 
-// The umask new files get, read without changing it (umask() itself would
-// open a window in which other threads create files with the wrong mode).
-mode_t ProcessUmask() {
-    static const mode_t mask = [] {
-        if (FILE* f = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            unsigned value = 0;
-            bool found = false;
-            while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &value) == 1;
-            std::fclose(f);
-            if (found) return static_cast<mode_t>(value);
-        }
-        const mode_t m = umask(022);
-        umask(m);
-        return m;
-    }();
-    return mask;
-}
-
 void RequireRegularFile(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) throw ImageError("file not found", path, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (ec || !std::filesystem::exists(status))
+        throw ImageError("file not found", path, std::make_error_code(std::errc::no_such_file_or_directory));
     if (!std::filesystem::is_regular_file(status)) throw ImageError("not a regular file", path);
 }
 
@@ -89,6 +74,9 @@ FileFormat FormatFromExtension(std::string_view path) {
     if (ext == "gif") return FileFormat::GIF;
     if (ext == "bmp") return FileFormat::BMP;
     if (ext == "jp2") return FileFormat::JP2;
+    if (ext == "webp") return FileFormat::WEBP;
+    if (ext == "heic" || ext == "heif") return FileFormat::HEIF;
+    if (ext == "avif") return FileFormat::AVIF;
     return FileFormat::Unknown;
 }
 
@@ -117,6 +105,12 @@ std::string ExtensionOf(FileFormat format) {
             return ".bmp";
         case FileFormat::JP2:
             return ".jp2";
+        case FileFormat::WEBP:
+            return ".webp";
+        case FileFormat::HEIF:
+            return ".heic";
+        case FileFormat::AVIF:
+            return ".avif";
         case FileFormat::Unknown:
             break;
     }
@@ -176,35 +170,41 @@ Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight) {
     return std::move(image.raster());
 }
 
-void SaveImage(const std::string& path, const WorkImage& image, FileFormat format) {
+NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format) {
     if (image.Empty()) throw ImageError(path + ": no image to save");
     if (format == FileFormat::Unknown) format = FormatFromExtension(path);
     if (format == FileFormat::Unknown) format = image.params.fileFormat;
     if (format == FileFormat::Unknown) format = FileFormat::JPEG;
     const codecs::Codec& codec = CodecOf(format);
 
-    // A temporary file beside the target, renamed over it only when complete.
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // The name is cut so that the temporary one fits where the target fits.
-    std::string tempName = ".";
-    tempName += target.filename().string().substr(0, 200);
-    tempName += ".XXXXXX";
-    std::string temp = (folder / tempName).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) throw ImageError(path + ": cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-    fchmod(fd, 0666 & ~ProcessUmask());
-    close(fd);
+    const std::filesystem::path target(path);
+    std::optional<NewFile> file;
     try {
-        codec.save(temp, image.raster(), image.params);
-        if (codecs::CarriesMetadata(format) && (image.params.exif.present || !image.params.iptc.empty()))
-            codecs::WriteMetadata(temp, image.params);
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            throw ImageError(path + ": cannot replace the file: " + std::strerror(errno));
-    } catch (...) {
-        std::remove(temp.c_str());
-        throw;
+        file.emplace(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    } catch (const FileError& e) {
+        throw ImageError(path + ": " + e.what());
+    }
+    try {
+        codec.save(file->WritePath(), image.raster(), image.params);
+        if (codecs::CarriesMetadata(format) &&
+            (image.params.exif.present || !image.params.iptc.empty() || !image.params.xmp.empty()))
+            codecs::WriteMetadata(file->WritePath(), image.params, image.Width(), image.Height());
+    } catch (const ImageError& e) {
+        // The writers name the file they wrote; the user knows it by its target.
+        std::string what = e.what();
+        if (const size_t at = what.find(file->WritePath()); at != std::string::npos)
+            what.replace(at, file->WritePath().size(), path);
+        throw ImageError(what);
+    }
+    return std::move(*file);
+}
+
+void SaveImage(const std::string& path, const WorkImage& image, FileFormat format) {
+    NewFile file = EncodeImageFile(path, image, format);
+    try {
+        file.Commit(path, true);
+    } catch (const FileError& e) {
+        throw ImageError(path + ": " + e.what());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/new_file.h"
 #include "core/imageops/raster/limits.h"  // the pixel limit and memory budget readers obey
 #include "core/imageops/raster/workimage.h"
 
@@ -47,12 +48,17 @@ IOParams LoadParameters(const std::string& path);
 Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight);
 
 // Writes `image` in `format` using its params (quality, compression, DPI,
-// EXIF, IPTC, bits per sample...). Writes to a temporary file in the same
-// folder and renames it into place: the target is either the old file or
-// the complete new one.
-// When `format` is Unknown it follows the path's extension, else the format
-// the image was loaded from, else JPEG.
+// EXIF, IPTC, bits per sample...) as a file of its own, complete and flushed
+// to disk before it takes its name: `path` is either the old file or the
+// complete new one, whatever happens meanwhile (an existing file keeps its
+// permission bits). When `format` is Unknown it follows the path's
+// extension, else the format the image was loaded from, else JPEG.
 void SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
+
+// What SaveImage writes, left without a name in `path`'s folder: the caller
+// decides when and how it becomes `path` (NewFile::Commit). Dropping it
+// leaves nothing behind.
+NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format);
 
 // A baseline 4:2:0 (or grey) JPEG of the raster in memory, for the EXIF
 // thumbnail the run regenerates.

@@ -4,6 +4,7 @@
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 
+#include "core/codecs/exif_salvage.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -61,6 +62,71 @@ Exiv2::ExifData WithoutTiffStructure(const Exiv2::ExifData& exif) {
     return out;
 }
 
+// exiv2's reading of a JPEG's EXIF block, or, when a directory's entry count
+// runs past the block (exiv2 then drops the whole directory), the block
+// read again with the counts cut to the entries that are there.
+Exiv2::ExifData SalvagedJpegExif(const std::string& path, const Exiv2::ExifData& read) {
+    std::vector<uint8_t> payload = ReadJpegExifPayload(path);
+    if (!ClampDirectoryEntryCounts(payload)) return read;
+    try {
+        Exiv2::ExifData salvaged;
+        Exiv2::ExifParser::decode(salvaged, payload.data(), static_cast<uint32_t>(payload.size()));
+        return salvaged;
+    } catch (const std::exception&) {
+        return read;
+    }
+}
+
+std::optional<ExifRational> RationalTag(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 1) return std::nullopt;
+    if (it->typeId() != Exiv2::unsignedRational && it->typeId() != Exiv2::signedRational) return std::nullopt;
+    const Exiv2::Rational r = it->toRational(0);
+    return ExifRational{r.first, r.second};
+}
+
+// Degrees, minutes and seconds with their hemisphere as signed degrees;
+// nothing when a part is unreadable or the angle is beyond `limit`.
+std::optional<double> GpsDegrees(const Exiv2::ExifData& exif, const char* key, const char* refKey, char negative,
+                                 double limit) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 1 || it->count() > 3) return std::nullopt;
+    if (it->typeId() != Exiv2::unsignedRational && it->typeId() != Exiv2::signedRational) return std::nullopt;
+    double degrees = 0, unit = 1;
+    for (long i = 0; i < it->count(); ++i, unit *= 60) {
+        const Exiv2::Rational r = it->toRational(i);
+        if (r.second <= 0 || r.first < 0) return std::nullopt;
+        degrees += static_cast<double>(r.first) / r.second / unit;
+    }
+    if (degrees > limit) return std::nullopt;
+    const auto ref = exif.findKey(Exiv2::ExifKey(refKey));
+    if (ref != exif.end() && ref->toString().starts_with(negative)) degrees = -degrees;
+    return degrees;
+}
+
+std::string RawBytes(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->size() <= 0) return {};
+    std::string bytes(static_cast<size_t>(it->size()), '\0');
+    it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+    return bytes;
+}
+
+ExifCaptionTags ReadCaptionTags(const Exiv2::ExifData& exif) {
+    ExifCaptionTags tags;
+    tags.fNumber = RationalTag(exif, "Exif.Photo.FNumber");
+    tags.focalLength = RationalTag(exif, "Exif.Photo.FocalLength");
+    tags.exposureTime = RationalTag(exif, "Exif.Photo.ExposureTime");
+    const auto program = exif.findKey(Exiv2::ExifKey("Exif.Photo.ExposureProgram"));
+    if (program != exif.end() && program->count() == 1 && program->typeId() == Exiv2::unsignedShort)
+        tags.exposureProgram = static_cast<int>(program->toLong());
+    tags.latitude = GpsDegrees(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
+    tags.longitude = GpsDegrees(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180);
+    tags.userComment = RawBytes(exif, "Exif.Photo.UserComment");
+    tags.xpComment = RawBytes(exif, "Exif.Image.XPComment");
+    return tags;
+}
+
 void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
     if (exif.empty()) return;
     info.present = true;
@@ -74,6 +140,7 @@ void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
     }
     const auto taken = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
     if (taken != exif.end()) info.dateTimeOriginal = taken->toString();
+    info.captionTags = ReadCaptionTags(exif);
     Exiv2::ExifThumbC thumb(exif);
     const Exiv2::DataBuf data = thumb.copy();
     if (data.size_ > 0 && std::string(thumb.mimeType()) == "image/jpeg")
@@ -101,49 +168,85 @@ void ReadMetadata(const std::string& path, IOParams& params) {
         ExifInfo exif;
         if (image->imageType() == Exiv2::ImageType::tiff)
             ReadExif(WithoutTiffStructure(image->exifData()), exif);
+        else if (image->imageType() == Exiv2::ImageType::jpeg)
+            ReadExif(SalvagedJpegExif(path, image->exifData()), exif);
         else
             ReadExif(image->exifData(), exif);
         std::vector<IptcRecord> iptc;
         ReadIptc(image->iptcData(), iptc);
         params.exif = std::move(exif);
         params.iptc = std::move(iptc);
+        if (image->imageType() == Exiv2::ImageType::jpeg) params.comment = image->comment();
+        params.xmp = image->xmpPacket();
     } catch (const std::exception&) {
         // Unreadable metadata is dropped; the image itself stays usable.
     }
 }
 
 bool CarriesMetadata(FileFormat format) {
-    return format == FileFormat::JPEG || format == FileFormat::PNG || format == FileFormat::TIFF;
+    return format == FileFormat::JPEG || format == FileFormat::PNG || format == FileFormat::TIFF ||
+           format == FileFormat::WEBP;
 }
 
 bool ReadsMetadata(FileFormat format) {
     return CarriesMetadata(format) || format == FileFormat::TIFF || format == FileFormat::JP2;
 }
 
-void WriteMetadata(const std::string& path, const IOParams& params) {
+namespace {
+
+Exiv2::ExifData ComposedExifData(const IOParams& params, int width, int height, bool withThumbnail) {
+    Exiv2::ExifData exif;
+    if (!params.exif.blob.empty())
+        Exiv2::ExifParser::decode(exif, params.exif.blob.data(), static_cast<uint32_t>(params.exif.blob.size()));
+    if (params.exif.orientation > 0) exif["Exif.Image.Orientation"] = static_cast<uint16_t>(params.exif.orientation);
+    if (!params.exif.dateTimeOriginal.empty()) exif["Exif.Photo.DateTimeOriginal"] = params.exif.dateTimeOriginal;
+    // The source's dimensions no longer describe a resized picture.
+    exif["Exif.Photo.PixelXDimension"] = static_cast<uint32_t>(width);
+    exif["Exif.Photo.PixelYDimension"] = static_cast<uint32_t>(height);
+    Exiv2::ExifThumb thumb(exif);
+    thumb.erase();
+    if (withThumbnail && !params.exif.thumbnail.empty())
+        thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
+                               Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
+    if (params.dpiX > 0 && params.dpiY > 0) {
+        exif["Exif.Image.XResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiX), 1);
+        exif["Exif.Image.YResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiY), 1);
+        exif["Exif.Image.ResolutionUnit"] = static_cast<uint16_t>(2);  // inch
+    }
+    return exif;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ComposeExif(const IOParams& params, int width, int height) {
+    InitExiv2();
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, ComposedExifData(params, width, height, true));
+    return {blob.begin(), blob.end()};
+}
+
+void ReadExifBlock(std::span<const uint8_t> tiffData, ExifInfo& info) {
+    try {
+        InitExiv2();
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, tiffData.data(), static_cast<uint32_t>(tiffData.size()));
+        ExifInfo read;
+        ReadExif(exif, read);
+        info = std::move(read);
+    } catch (const std::exception&) {
+    }
+}
+
+void WriteMetadata(const std::string& path, const IOParams& params, int width, int height) {
     try {
         Exiv2::Image::AutoPtr image = Open(path);
         image->readMetadata();
         Exiv2::ExifData exif;
-        if (params.exif.present) {
-            if (!params.exif.blob.empty())
-                Exiv2::ExifParser::decode(exif, params.exif.blob.data(),
-                                          static_cast<uint32_t>(params.exif.blob.size()));
-            if (params.exif.orientation > 0)
-                exif["Exif.Image.Orientation"] = static_cast<uint16_t>(params.exif.orientation);
-            if (!params.exif.dateTimeOriginal.empty())
-                exif["Exif.Photo.DateTimeOriginal"] = params.exif.dateTimeOriginal;
-            Exiv2::ExifThumb thumb(exif);
-            thumb.erase();
-            if (!params.exif.thumbnail.empty())
-                thumb.setJpegThumbnail(params.exif.thumbnail.data(), static_cast<long>(params.exif.thumbnail.size()),
-                                       Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
-            if (params.dpiX > 0 && params.dpiY > 0) {
-                exif["Exif.Image.XResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiX), 1);
-                exif["Exif.Image.YResolution"] = Exiv2::URational(static_cast<uint32_t>(params.dpiY), 1);
-                exif["Exif.Image.ResolutionUnit"] = static_cast<uint16_t>(2);  // inch
-            }
-        }
+        // In a TIFF, exiv2 would put the thumbnail in a second directory
+        // without the tags every TIFF directory needs, and readers refuse the
+        // file; the TIFF's own picture serves as its preview.
+        const bool tiff = image->imageType() == Exiv2::ImageType::tiff;
+        if (params.exif.present) exif = ComposedExifData(params, width, height, !tiff);
         Exiv2::IptcData iptc;
         for (const IptcRecord& r : params.iptc) {
             Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record));
@@ -157,6 +260,11 @@ void WriteMetadata(const std::string& path, const IOParams& params) {
         }
         image->setExifData(exif);
         image->setIptcData(iptc);
+        if (!params.xmp.empty()) {
+            // Written as read, not re-serialised from exiv2's parse of it.
+            image->setXmpPacket(params.xmp);
+            image->writeXmpFromPacket(true);
+        }
         image->writeMetadata();
     } catch (const Exiv2::AnyError& e) {
         throw ImageError(path + ": cannot write EXIF/IPTC data (" + e.what() + ")");

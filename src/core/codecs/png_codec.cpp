@@ -9,6 +9,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
 #include "core/common/errors.h"
+#include "core/common/text.h"
 
 namespace mirovane::codecs {
 
@@ -48,6 +49,62 @@ struct Writer {
 bool Sniff(std::span<const uint8_t> h) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     return h.size() >= 8 && std::memcmp(h.data(), sig, 8) == 0;
+}
+
+// The text of the first "Comment" chunk (tEXt, zTXt or iTXt; writers differ
+// in the keyword's letter case and put it before or after the image data),
+// found by walking the chunks without decoding the image. Empty when none.
+std::string PngComment(const std::string& path) {
+    constexpr size_t kMaxComment = 64 * 1024;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string comment;
+    uint8_t head[8];
+    if (std::fread(head, 1, 8, f) == 8) {
+        while (std::fread(head, 1, 8, f) == 8) {
+            const uint32_t length = static_cast<uint32_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+            const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+            if (type == "IEND" || length > (1u << 30)) break;
+            const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+            if (!text || length > 4 * kMaxComment) {
+                if (std::fseek(f, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+                continue;
+            }
+            std::string data(length, '\0');
+            if (std::fread(data.data(), 1, length, f) != length || std::fseek(f, 4, SEEK_CUR) != 0) break;
+            const size_t nul = data.find('\0');
+            if (nul == std::string::npos || AsciiLower(data.substr(0, nul)) != "comment") continue;
+            std::string value;
+            bool compressed = type == "zTXt";
+            size_t at = nul + 1;
+            if (type == "zTXt") {
+                ++at;  // compression method
+            } else if (type == "iTXt") {
+                if (at + 2 > data.size()) break;
+                compressed = data[at] != 0;
+                at += 2;
+                for (int skip = 0; skip < 2 && at <= data.size(); ++skip) {  // language tag, translated keyword
+                    const size_t end = data.find('\0', at);
+                    at = end == std::string::npos ? data.size() + 1 : end + 1;
+                }
+            }
+            if (at > data.size()) break;
+            if (compressed) {
+                value.resize(kMaxComment);
+                uLongf size = kMaxComment;
+                const int z = uncompress(reinterpret_cast<Bytef*>(value.data()), &size,
+                                         reinterpret_cast<const Bytef*>(data.data() + at), data.size() - at);
+                if (z != Z_OK && z != Z_BUF_ERROR) break;
+                value.resize(size);
+            } else {
+                value = data.substr(at);
+            }
+            comment = std::move(value);
+            break;
+        }
+    }
+    std::fclose(f);
+    return comment;
 }
 
 void HeaderParams(png_structp png, png_infop info, IOParams& params) {
@@ -105,6 +162,7 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     // rows (one filter byte each) is refused before anything is allocated.
     CheckDataSize(path, FileSize(f.get()), static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1) / 1032);
     HeaderParams(png, info, params);
+    params.comment = PngComment(path);
 
     const bool palette = type == PNG_COLOR_TYPE_PALETTE;
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -218,6 +276,7 @@ void LoadParameters(const std::string& path, IOParams& params) {
         png_init_io(r.png, f.get());
         png_read_info(r.png, r.info);
         HeaderParams(r.png, r.info, params);
+        params.comment = PngComment(path);
     } catch (const PngError& e) {
         Fail(path, "damaged PNG file (" + e.message + ")");
     }
@@ -272,6 +331,8 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
                             pi.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(transparentIndex);
                 }
             }
+            // Asked-for bits get a palette of all their entries, as in TIFF and GIF.
+            if (bits > 0) pi.palette.resize(size_t{1} << depth);
             png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, interlace,
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             std::vector<png_color> pal(pi.palette.size());

@@ -11,6 +11,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/tiff_samples.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -255,8 +256,23 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
 
     CheckTiffBounds(t, path, format, alpha);
 
+    uint32_t iccLength = 0;
+    void* iccData = nullptr;
+    std::span<const uint8_t> icc;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData && iccLength > 0)
+        icc = {static_cast<const uint8_t*>(iccData), iccLength};
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED;
+
+    TiffSampleLayout layout;
+    layout.width = w, layout.height = h;
+    layout.bitsPerSample = bps, layout.samplesPerPixel = spp, layout.sampleFormat = sampleFormat;
+    layout.photometric = photometric, layout.planar = planar;
+    layout.alpha = alpha, layout.premultiplied = premultiplied;
+
     Raster out;
-    if (format == PixelFormat::ieNull) {
+    if (format == PixelFormat::ieNull && !TIFFIsTiled(tif) && TiffSamplesReadable(layout)) {
+        out = ReadTiffSamples(tif, path, layout, where, cmyk ? icc : std::span<const uint8_t>());
+    } else if (format == PixelFormat::ieNull) {
         out = ReadThroughRgba(t, w, h, where, extraCount > 0);
     } else {
         out = Raster(w, h, format, where);
@@ -335,10 +351,9 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
                                   static_cast<uint8_t>(b[i] >> shift)};
         }
     }
-    uint32_t iccLength = 0;
-    void* icc = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0)
-        ApplyIccProfile(out, {static_cast<const uint8_t*>(icc), iccLength});
+    // A CMYK profile was used in the conversion above; a profile of another
+    // colour space than the pixels' does not describe them.
+    if (!cmyk && !icc.empty()) ApplyIccProfile(out, icc);
     raster = std::move(out);
 }
 
@@ -388,7 +403,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     int bps = 8, spp = 1, depth = 0;
     uint16_t photometric = PHOTOMETRIC_RGB;
     bool withAlpha = false;
-    if (ccitt || (raster.Format() == PixelFormat::ie1g && !jpeg && (bits == 0 || bits <= 2))) {
+    // Two bits a sample ask for a four-entry palette, even for black and white.
+    if (ccitt || (raster.Format() == PixelFormat::ie1g && !jpeg && (bits == 0 || bits == 1))) {
         if (raster.Format() != PixelFormat::ie1g) {
             scratch = raster;
             DitherToBlackAndWhite(scratch);

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 8> kSupportedExtensions = {".jpg", ".jpeg", ".jpe", ".png",
-                                                             ".tif", ".tiff", ".bmp", ".gif"};
+constexpr std::array<const char*, 12> kSupportedExtensions = {".jpg", ".jpeg", ".jpe",  ".png",  ".tif",  ".tiff",
+                                                              ".bmp", ".gif",  ".webp", ".heic", ".heif", ".avif"};
 constexpr std::array<const char*, 3> kJpegExtensions = {".jpg", ".jpeg", ".jpe"};
 
 std::string LowerExtension(const std::string& name) {
@@ -83,11 +83,12 @@ int AppendFound(const RowSink& sink, const std::vector<std::string>& found, cons
     return static_cast<int>(found.size());
 }
 
-void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std::string>& found) {
+void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std::string>& found,
+                std::vector<std::string>* passedOver) {
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     if (ec) return;
-    std::vector<std::string> files;
+    std::vector<std::string> files, others;
     std::vector<fs::path> subfolders;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
@@ -95,20 +96,31 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
         std::error_code typeError;
         if (entry.is_symlink(typeError)) {
             // A link to a folder could lead back up the tree; links to files are fine.
-            if (entry.is_regular_file(typeError) && IsSupportedImageName(entry.path().filename().string()))
-                files.push_back(entry.path().string());
+            if (entry.is_regular_file(typeError)) {
+                if (IsSupportedImageName(entry.path().filename().string()))
+                    files.push_back(entry.path().string());
+                else
+                    others.push_back(entry.path().string());
+            }
             continue;
         }
         if (entry.is_directory(typeError)) {
             if (includeSubfolders) subfolders.push_back(entry.path());
-        } else if (entry.is_regular_file(typeError) && IsSupportedImageName(entry.path().filename().string())) {
-            files.push_back(entry.path().string());
+        } else if (entry.is_regular_file(typeError)) {
+            if (IsSupportedImageName(entry.path().filename().string()))
+                files.push_back(entry.path().string());
+            else
+                others.push_back(entry.path().string());
         }
     }
     std::sort(files.begin(), files.end());
+    if (passedOver) {
+        std::sort(others.begin(), others.end());
+        passedOver->insert(passedOver->end(), others.begin(), others.end());
+    }
     std::sort(subfolders.begin(), subfolders.end());
     found.insert(found.end(), files.begin(), files.end());
-    for (const fs::path& sub : subfolders) SearchInto(sub, includeSubfolders, found);
+    for (const fs::path& sub : subfolders) SearchInto(sub, includeSubfolders, found, passedOver);
 }
 
 }  // namespace
@@ -129,11 +141,12 @@ std::string ExifOrientationOf(const std::string& path) {
     }
 }
 
-std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders) {
+std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders,
+                                      std::vector<std::string>* passedOver) {
     std::vector<std::string> found;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return found;
-    SearchInto(fs::path(AbsoluteFolder(root)), includeSubfolders, found);
+    SearchInto(fs::path(AbsoluteFolder(root)), includeSubfolders, found, passedOver);
     return found;
 }
 
@@ -150,8 +163,8 @@ int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExi
 }
 
 int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log) {
-    return AddFolder(SinkOf(list), root, includeSubfolders, useExifOrientation, log);
+              const AddingLog& log, std::vector<std::string>* passedOver) {
+    return AddFolder(SinkOf(list), root, includeSubfolders, useExifOrientation, log, passedOver);
 }
 
 int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool includeSubfolders, bool useExifOrientation,
@@ -174,10 +187,10 @@ int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool us
 }
 
 int AddFolder(const RowSink& sink, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log) {
+              const AddingLog& log, std::vector<std::string>* passedOver) {
     Log(log, "Searching for Images...");
     const int added =
-        AppendFound(sink, SearchFolder(root, includeSubfolders), AbsoluteFolder(root), useExifOrientation);
+        AppendFound(sink, SearchFolder(root, includeSubfolders, passedOver), AbsoluteFolder(root), useExifOrientation);
     Log(log, AddedText(added));
     return added;
 }

@@ -19,7 +19,8 @@ using AddingLog = std::function<void(const std::string& line)>;
 using RowSink = std::function<void(ImageEntry entry)>;
 
 // True when the file name ends in one of the accepted image extensions
-// (.jpg .jpeg .jpe .png .tif .tiff .bmp .gif), case ignored.
+// (.jpg .jpeg .jpe .png .tif .tiff .bmp .gif, then .webp .heic .heif
+// .avif), case ignored.
 bool IsSupportedImageName(const std::string& name);
 // True for .jpg, .jpeg and .jpe, case ignored.
 bool IsJpegName(const std::string& name);
@@ -33,8 +34,10 @@ std::string ExifOrientationOf(const std::string& path);
 // name order, then each subfolder completely (depth first) when
 // `includeSubfolders`. Unreadable folders, symbolic links to folders and
 // anything that is not a plain file (pipes, devices) are passed over. An
-// empty result when `root` is not a folder.
-std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders);
+// empty result when `root` is not a folder. Plain files whose names no
+// reader takes are appended to `passedOver` when it is given.
+std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders,
+                                      std::vector<std::string>* passedOver = nullptr);
 
 // Load Files: every path becomes a row with its own folder as both
 // Col_FilePath and Col_ActualPath. Returns the number of rows added.
@@ -43,8 +46,9 @@ int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExi
 
 // Load Folders: searches `root` and appends a row per found file, with
 // Col_ActualPath = the search root. Returns the number of rows added.
+// Files the search passes over are appended to `passedOver` when given.
 int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log = {});
+              const AddingLog& log = {}, std::vector<std::string>* passedOver = nullptr);
 
 // A drop of files and folders: accepted files first, in drop order, then the
 // dropped folders searched one after the other. A dropped JPEG always gets
@@ -57,7 +61,7 @@ int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool incl
 int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool useExifOrientation,
              const AddingLog& log = {});
 int AddFolder(const RowSink& sink, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log = {});
+              const AddingLog& log = {}, std::vector<std::string>* passedOver = nullptr);
 int AddDropped(const RowSink& sink, const std::vector<std::string>& paths, bool includeSubfolders,
                bool useExifOrientation, const AddingLog& log = {});
 

@@ -26,6 +26,7 @@ std::string FormatExtension(const std::string& format) {
     if (format == "GIF") return ".gif";
     if (format == "TIFF") return ".tif";
     if (format == "JPEG 2000") return ".jp2";
+    if (format == "WebP") return ".webp";
     return {};
 }
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "core/batch/encoding.h"
+#include "core/batch/load_source.h"
 #include "core/batch/status_log.h"
-#include "core/codecs/image_io.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/effects/effects_chain.h"
 #include "core/imageops/geometry/orientation.h"
@@ -40,9 +40,10 @@ Raster PaneCopy(const Raster& image, int paneWidth) {
     return copy;
 }
 
+// As the run loads a source: by extension, then by content.
 bool Load(const std::string& path, WorkImage& image) {
     try {
-        LoadImage(path, image);
+        LoadSource(path, image);
     } catch (const std::exception&) {
         return false;
     }
@@ -77,7 +78,8 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     log_.Add("Previewing " + entry.Col_Filename);
 
     workpic_.Clear();
-    borderpic_.Clear();
+    // What the last preview's stages left on the canvas must not change this one.
+    borderpic_.Reset();
     workpic_.location = settings.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
     if (!Load(result.pfilename, workpic_)) {

@@ -7,11 +7,10 @@
 
 namespace mirovane {
 
-// Writes `bytes` to a temporary file in the target's folder, flushes it to
-// disk and renames it over `target`, so that readers see either the old file
-// or the complete new one. An existing target keeps its permission bits.
-// Raises FileError naming the target (and removes the temporary file) when
-// any step fails.
+// Writes `bytes` into a new file in the target's folder, flushes it to disk
+// and only then gives it the target's name (NewFile), so that readers see
+// either the old file or the complete new one. An existing target keeps its
+// permission bits. Raises FileError when any step fails; the old file stays.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Reads a whole file; FileError naming it when it cannot be read.

@@ -145,6 +145,18 @@ std::string SaveSettingsProfile(const Settings& settings, const std::filesystem:
     return "Profile Saved to " + file.filename().string();
 }
 
+int CountProfileElements(const std::filesystem::path& file) {
+    const std::string text = DecodeProfileBytes(ReadWholeFile(file));
+    int count = 0;
+    for (const std::string& listed : SettingKeyList()) {
+        std::string open = "<";
+        open += Trim(listed);
+        open += '>';
+        if (text.find(open) != std::string::npos) ++count;
+    }
+    return count;
+}
+
 std::string LoadSettingsProfile(Settings& settings, const std::filesystem::path& file) {
     ApplyProfileText(settings, DecodeProfileBytes(ReadWholeFile(file)));
     return "Profile Loaded from " + file.filename().string();

@@ -45,4 +45,8 @@ std::string SaveSettingsProfile(const Settings& settings, const std::filesystem:
 // ApplyProfileText.
 std::string LoadSettingsProfile(Settings& settings, const std::filesystem::path& file);
 
+// How many of the key list's elements a profile file holds: 0 for a file
+// that is no profile at all. FileError when it cannot be read.
+int CountProfileElements(const std::filesystem::path& file);
+
 }  // namespace mirovane

@@ -9,6 +9,7 @@
 #include "core/batch/run_fixture.h"
 #include "core/batch/status_log.h"
 #include "core/codecs/image_io.h"
+#include "core/imageops/effects_fixtures.h"
 
 namespace mirovane {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(RunFixture, AStoppedRowLeavesNoTemporaryFile) {
     EXPECT_EQ(result.status, RowResult::Status::Cancelled);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->Kind(), ErrorKind::Cancelled);
-    EXPECT_TRUE(result.tempOutput.empty());
+    EXPECT_FALSE(result.output);
     EXPECT_FALSE(std::filesystem::exists(OutDir()) && !std::filesystem::is_empty(OutDir()));
 }
 
@@ -437,6 +438,32 @@ TEST_F(RunFixture, ExifThumbnailIsRegeneratedOrDropped) {
     settings.SetSettingChecked("exifheader", false);
     runner.StartBatch();
     EXPECT_FALSE(LoadParameters(OutDir() + "e.jpg").exif.present);
+}
+
+TEST_F(RunFixture, IdenticalRowsGiveIdenticalOutputs) {
+    // Round corners leave transparent corners for the caption strip's merge;
+    // the watermark stage switches that canvas's alpha use off.
+    settings.SetSettingChecked("roundcorners", true);
+    settings.SetSettingText("roundcornerssize", "10");
+    settings.SetSettingText("textalignment", "Top Left");
+    settings.SetSettingText("textcaption", "x");
+    settings.SetSettingChecked("captioninborder", true);
+    settings.SetSettingText("captionbordercolor", "#00FF00");
+    testing::WriteImage(tmp.Path("mark.png"), 4, 4);
+    settings.SetSettingText("watermarkimage", tmp.Path("mark.png"));
+    settings.SetSettingText("watermarkalignment", "Bottom Right");
+    settings.SetSettingText("usealphachannel", "false");
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        testing::WriteImage(tmp.Path(name), 40, 30);
+        AddRow(name);
+    }
+    runner.StartBatch();
+    WorkImage first, later;
+    LoadImage(OutDir() + "a.png", first);
+    for (const char* name : {"b.png", "c.png"}) {
+        LoadImage(OutDir() + name, later);
+        EXPECT_TRUE(testing::SamePixels(later.raster(), first.raster())) << name;
+    }
 }
 
 TEST_F(RunFixture, RetainedFileTimeKeepsFullPrecision) {

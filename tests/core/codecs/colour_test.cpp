@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdio>
 // clang-format off
@@ -14,6 +15,16 @@ namespace mirovane {
 namespace {
 
 using namespace mirovane::testing;
+
+// The profile's ICC bytes; the profile is closed.
+std::vector<uint8_t> ProfileBytes(cmsHPROFILE p) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
 
 // A profile with sRGB primaries (or grey) but a straight tone curve: a
 // stored 128 means half the light, which sRGB writes as about 188.
@@ -29,13 +40,8 @@ std::vector<uint8_t> LinearProfile(bool grey) {
         cmsToneCurve* curves[3] = {linear, linear, linear};
         p = cmsCreateRGBProfile(&white, &primaries, curves);
     }
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
     cmsFreeToneCurve(linear);
-    return bytes;
+    return ProfileBytes(p);
 }
 
 void WritePngWithProfile(const std::string& path, bool grey, const std::vector<uint8_t>& icc) {
@@ -82,7 +88,8 @@ TEST(ColourManagement, AnSrgbProfileLeavesThePixelsAsStored) {
 
 // A JPEG in CMYK (or YCCK) as Adobe applications write it: inverted values,
 // 255 meaning no ink.
-void WriteCmykJpeg(const std::string& path, bool ycck, const uint8_t (&pixels)[3][4]) {
+void WriteCmykJpeg(const std::string& path, bool ycck, const uint8_t (&pixels)[3][4],
+                   const std::vector<uint8_t>& profile = {}) {
     FILE* f = std::fopen(path.c_str(), "wb");
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -97,6 +104,7 @@ void WriteCmykJpeg(const std::string& path, bool ycck, const uint8_t (&pixels)[3
     if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
     jpeg_set_quality(&cinfo, 100, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    if (!profile.empty()) jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned>(profile.size()));
     std::vector<uint8_t> row(24 * 4);
     for (int x = 0; x < 24; ++x)
         for (int c = 0; c < 4; ++c) row[4 * x + c] = pixels[x / 8][c];
@@ -126,6 +134,74 @@ TEST(ColourManagement, AdobeCmykAndYcckJpegsBecomeRgb) {
             EXPECT_NEAR(c.b, expected[i].b, 3) << i;
         }
     }
+}
+
+// A CMYK profile that turns every ink into the same green, so that whether
+// it was used shows plainly.
+std::vector<uint8_t> GreenCmykProfile() {
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsCIELab lab{87.7, -86.2, 83.2};  // sRGB green
+    cmsUInt16Number encoded[3];
+    cmsFloat2LabEncoded(encoded, &lab);
+    std::vector<cmsUInt16Number> table;
+    for (int i = 0; i < 16; ++i) table.insert(table.end(), encoded, encoded + 3);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+    // Identity curves around the table: the layout a v4 profile can store.
+    cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, table.data()));
+    cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(p, cmsSigAToB0Tag, lut);
+    cmsPipelineFree(lut);
+    return ProfileBytes(p);
+}
+
+std::vector<uint8_t> RgbProfileUnlikeSrgb() {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 3.0);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const cmsCIExyYTRIPLE primaries{{0.15, 0.06, 1}, {0.3, 0.6, 1}, {0.64, 0.33, 1}};  // red and blue swapped
+    cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return ProfileBytes(p);
+}
+
+void WriteCmykTiff(const std::string& path, const std::vector<uint8_t>& profile) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (!profile.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
+    uint8_t cmyk[8] = {255, 0, 0, 0, 0, 0, 0, 0};
+    TIFFWriteScanline(tif, cmyk, 0, 0);
+    TIFFClose(tif);
+}
+
+TEST(ColourManagement, ProfilesAreUsedOnlyWhenTheyDescribeThePixels) {
+    TempFolder tmp;
+    // A CMYK TIFF with its CMYK profile: converted through it.
+    WriteCmykTiff(tmp.Path("profiled.tif"), GreenCmykProfile());
+    const WorkImage profiled = Load(tmp.Path("profiled.tif"));
+    for (int x = 0; x < 2; ++x) {
+        const RGB p = profiled.raster().PixelRGB(x, 0);
+        EXPECT_LT(p.r, 60) << x;
+        EXPECT_GT(p.g, 200) << x;
+        EXPECT_LT(p.b, 60) << x;
+    }
+    // An RGB profile on CMYK pixels describes something else: the plain
+    // conversion, as without a profile.
+    WriteCmykTiff(tmp.Path("plain.tif"), {});
+    WriteCmykTiff(tmp.Path("rgb-profile.tif"), RgbProfileUnlikeSrgb());
+    ExpectSamePixels(Load(tmp.Path("rgb-profile.tif")).raster(), Load(tmp.Path("plain.tif")).raster());
+    const uint8_t pixels[3][4] = {{255, 255, 255, 255}, {255, 0, 255, 255}, {40, 90, 160, 200}};
+    WriteCmykJpeg(tmp.Path("plain.jpg"), false, pixels);
+    WriteCmykJpeg(tmp.Path("rgb-profile.jpg"), false, pixels, RgbProfileUnlikeSrgb());
+    ExpectSamePixels(Load(tmp.Path("rgb-profile.jpg")).raster(), Load(tmp.Path("plain.jpg")).raster());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <cstring>
+
 #include "core/codecs/codec_fixture.h"
 
 namespace mirovane {
@@ -140,6 +142,136 @@ TEST(ForeignTiff, CmykMinIsWhiteAndOnlyTheFirstPage) {
     EXPECT_EQ(w.raster().Row(0)[0], 255);
     EXPECT_EQ(w.raster().Row(0)[1], 200);
     EXPECT_EQ(w.raster().Row(0)[2], 0);
+}
+
+// A one-row TIFF of three pixels in any sample layout. `values` holds the
+// stored samples pixel by pixel in the file's units (integers or floats).
+struct SampleTiff {
+    const char* name;
+    uint16_t bits, format, photometric, planar, spp, extra;  // extra: 0 none, else the ExtraSamples value
+    std::vector<double> values;
+    std::vector<RGB> expected;        // as read, 8 bits a channel
+    std::vector<uint8_t> alpha = {};  // as read, when the file has alpha
+};
+
+std::vector<uint8_t> PackSamples(const SampleTiff& c, const std::vector<double>& v) {
+    std::vector<uint8_t> out;
+    if (c.bits % 8 != 0) {  // packed from the high bit
+        out.assign((v.size() * c.bits + 7) / 8, 0);
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto u = static_cast<uint32_t>(static_cast<int64_t>(v[i]));
+            for (int b = 0; b < c.bits; ++b)
+                if (u >> (c.bits - 1 - b) & 1) {
+                    const size_t at = i * c.bits + b;
+                    out[at >> 3] |= static_cast<uint8_t>(0x80 >> (at & 7));
+                }
+        }
+        return out;
+    }
+    const auto append = [&](const void* p, size_t n) {
+        out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    for (double d : v) {
+        if (c.format == SAMPLEFORMAT_IEEEFP && c.bits == 64) {
+            append(&d, 8);
+        } else if (c.format == SAMPLEFORMAT_IEEEFP && c.bits == 32) {
+            const float f = static_cast<float>(d);
+            append(&f, 4);
+        } else if (c.format == SAMPLEFORMAT_IEEEFP) {
+            // Half floats of the values used here: exact in 16 bits.
+            const float f = static_cast<float>(d);
+            uint32_t u;
+            std::memcpy(&u, &f, 4);
+            const uint16_t h =
+                f == 0 ? 0
+                       : static_cast<uint16_t>((u >> 16 & 0x8000) | (((u >> 23 & 255) - 112) << 10) | (u >> 13 & 1023));
+            append(&h, 2);
+        } else {
+            const auto i = static_cast<int64_t>(d);
+            append(&i, c.bits / 8);  // little-endian machine: the low bytes
+        }
+    }
+    return out;
+}
+
+void WriteSampleTiff(const std::string& path, const SampleTiff& c, bool secondPage) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.spp);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
+    if (c.extra) {
+        const uint16_t extra[1] = {c.extra};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (c.planar == PLANARCONFIG_SEPARATE) {
+        for (uint16_t s = 0; s < c.spp; ++s) {
+            std::vector<double> plane;
+            for (size_t i = s; i < c.values.size(); i += c.spp) plane.push_back(c.values[i]);
+            std::vector<uint8_t> bytes = PackSamples(c, plane);
+            TIFFWriteScanline(tif, bytes.data(), 0, s);
+        }
+    } else {
+        std::vector<uint8_t> bytes = PackSamples(c, c.values);
+        TIFFWriteScanline(tif, bytes.data(), 0, 0);
+    }
+    if (secondPage) {
+        TIFFWriteDirectory(tif);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 7);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        uint8_t grey[7] = {};
+        TIFFWriteScanline(tif, grey, 0, 0);
+    }
+    TIFFClose(tif);
+}
+
+TEST(ForeignTiff, SampleFormatsOfScientificAndHdrWriters) {
+    constexpr uint16_t kU = SAMPLEFORMAT_UINT, kI = SAMPLEFORMAT_INT, kF = SAMPLEFORMAT_IEEEFP;
+    constexpr uint16_t kGrey = PHOTOMETRIC_MINISBLACK, kRgb = PHOTOMETRIC_RGB;
+    constexpr uint16_t kChunky = PLANARCONFIG_CONTIG, kPlanar = PLANARCONFIG_SEPARATE;
+    const RGB black{0, 0, 0}, grey{128, 128, 128}, white{255, 255, 255};
+    const std::vector<double> primaries = {1, 0, 0, 0, 0.5, 0, 0, 0, 1};
+    const std::vector<RGB> primariesRead = {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}};
+    // clang-format off
+    const SampleTiff cases[] = {
+        {"12-bit grey", 12, kU, kGrey, kChunky, 1, 0, {0, 2048, 4095}, {black, grey, white}},
+        {"16-bit signed grey", 16, kI, kGrey, kChunky, 1, 0, {-32768, 0, 32767}, {black, grey, white}},
+        {"32-bit float grey, out of range clamped", 32, kF, kGrey, kChunky, 1, 0, {-0.5, 0.5, 2.0}, {black, grey, white}},
+        {"64-bit float RGB", 64, kF, kRgb, kChunky, 3, 0, primaries, primariesRead},
+        {"16-bit half RGB", 16, kF, kRgb, kChunky, 3, 0, primaries, primariesRead},
+        {"32-bit float RGB, planar", 32, kF, kRgb, kPlanar, 3, 0, primaries, primariesRead},
+        {"32-bit float RGBA, associated alpha", 32, kF, kRgb, kChunky, 4, EXTRASAMPLE_ASSOCALPHA,
+         {0.25, 0, 0, 0.5, 0, 0, 0, 0, 1, 1, 1, 1}, {{128, 0, 0}, black, white}, {128, 0, 255}},
+        {"16-bit signed RGB, planar", 16, kI, kRgb, kPlanar, 3, 0,
+         {32767, -32768, -32768, -32768, 32767, -32768, 0, 0, 0}, {{255, 0, 0}, {0, 255, 0}, grey}},
+    };
+    // clang-format on
+    TempFolder tmp;
+    for (const SampleTiff& c : cases) {
+        for (bool secondPage : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (secondPage ? ", first of two pages" : ""));
+            const std::string path = tmp.Path("s.tif");
+            WriteSampleTiff(path, c, secondPage);
+            WorkImage image;
+            ASSERT_NO_THROW(LoadImage(path, image));
+            ASSERT_EQ(image.Width(), 3);
+            for (int x = 0; x < 3; ++x) {
+                const RGB p = image.raster().PixelRGB(x, 0), e = c.expected[x];
+                EXPECT_NEAR(p.r, e.r, 1) << x;
+                EXPECT_NEAR(p.g, e.g, 1) << x;
+                EXPECT_NEAR(p.b, e.b, 1) << x;
+            }
+            EXPECT_EQ(image.raster().HasAlpha(), !c.alpha.empty());
+            for (size_t x = 0; x < c.alpha.size(); ++x) EXPECT_NEAR(image.raster().AlphaRow(0)[x], c.alpha[x], 1);
+        }
+    }
 }
 
 TEST(ForeignGif, InterlacedFrameInsideALargerScreen) {

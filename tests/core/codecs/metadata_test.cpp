@@ -1,6 +1,7 @@
 // EXIF and IPTC carried through a save, and the thumbnail look-up.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <exiv2/exiv2.hpp>
 #include <optional>
@@ -35,7 +36,8 @@ TEST_P(Carriers, ExifOrientationDateThumbnailIptcAndResolutionReadBack) {
         EXPECT_TRUE(back.exif.present);
         EXPECT_EQ(back.exif.orientation, 6);
         EXPECT_EQ(back.exif.dateTimeOriginal, "2021:07:14 09:30:05");
-        EXPECT_FALSE(back.exif.thumbnail.empty());
+        // A TIFF is its own preview: it carries no EXIF thumbnail.
+        EXPECT_EQ(back.exif.thumbnail.empty(), FormatFromExtension(path) == FileFormat::TIFF);
         ASSERT_EQ(back.iptc.size(), 3u);
         EXPECT_EQ(back.iptc[0], (IptcRecord{2, 120, "A caption"}));
         EXPECT_EQ(back.iptc[2], (IptcRecord{2, 25, "keyword two"}));
@@ -71,6 +73,151 @@ TEST(Metadata, TiffPixelsSurviveTheMetadataRewrite) {
         EXPECT_EQ(b.params.exif.orientation, 6);
         EXPECT_EQ(b.params.tiffCompression, c.compression);
         ExpectSamePixels(a.raster(), b.raster());
+    }
+}
+
+// tiffinfo's report on every directory of a file; empty when it had nothing
+// to complain about.
+std::string TiffinfoComplaints(const std::string& path) {
+    const std::string command = "tiffinfo -D " + path + " 2>&1 >/dev/null";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        if (pclose(p) != 0 && out.empty()) out = "tiffinfo failed";
+    }
+    return out;
+}
+
+// An EXIF block as a camera writes it: its first directory names the
+// camera's own picture size, an EXIF and a GPS directory follow, and a
+// thumbnail directory.
+IOParams CameraExif() {
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Test camera";
+    exif["Exif.Image.ImageWidth"] = uint32_t{4000};
+    exif["Exif.Image.ImageLength"] = uint32_t{3000};
+    exif["Exif.Image.Orientation"] = uint16_t{1};
+    exif["Exif.Photo.DateTimeOriginal"] = "2021:07:14 09:30:05";
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 2400/100";
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    IOParams p;
+    p.exif.present = true;
+    p.exif.blob.assign(blob.begin(), blob.end());
+    p.exif.thumbnail = EncodeJpegToMemory(Smooth(40, 30), 80);
+    p.dpiX = p.dpiY = 300;
+    return p;
+}
+
+TEST(Metadata, TiffWithExifIsAValidTiff) {
+    TempFolder tmp;
+    struct Case {
+        TiffCompression compression;
+        int bits, samples;
+    };
+    for (const Case c : {Case{TiffCompression::LZW, 0, 0}, Case{TiffCompression::JPEG, 0, 0},
+                         Case{TiffCompression::G4, 1, 1}, Case{TiffCompression::PackBits, 8, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.compression));
+        IOParams params = CameraExif();
+        params.tiffCompression = c.compression;
+        params.bitsPerSample = c.bits;
+        params.samplesPerPixel = c.samples;
+        const std::string path = tmp.Path("exif.tif");
+        Save(path, Smooth(64, 48), params);
+        EXPECT_EQ(TiffinfoComplaints(path), "");
+
+        // The picture is the file's own, and the camera's data is still there.
+        const WorkImage back = Load(path);
+        EXPECT_EQ(back.Width(), 64);
+        EXPECT_EQ(back.Height(), 48);
+        EXPECT_EQ(back.params.exif.dateTimeOriginal, "2021:07:14 09:30:05");
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Make"))->toString(), "Test camera");
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Photo.FNumber"))->toString(), "28/10");
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitudeRef"))->toString(), "N");
+    }
+}
+
+// A little-endian TIFF structure for an APP1 segment: IFD0 at offset 8 with
+// the given entries (tag, type, count, value or offset), then `tail`.
+std::string Le(uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+}
+
+// A directory: its entry count, the entries (tag, type, count, value or
+// offset) and a next pointer of 0.
+std::string Directory(const std::vector<std::array<uint32_t, 4>>& entries, uint16_t count) {
+    std::string d = Le(count, 2);
+    for (const auto& e : entries) d += Le(e[0], 2) + Le(e[1], 2) + Le(e[2], 4) + Le(e[3], 4);
+    return d + Le(0, 4);
+}
+
+std::string ExifStructure(const std::vector<std::array<uint32_t, 4>>& entries, uint16_t count,
+                          const std::string& tail = "") {
+    return std::string("II*\0\x08\0\0\0", 8) + Directory(entries, count) + tail;
+}
+
+void InsertExif(const std::string& jpegPath, const std::string& tiff) {
+    std::string jpeg = ReadBytes(jpegPath);
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = payload.size() + 2;
+    std::string app1 = "\xFF\xE1";
+    app1 += static_cast<char>(length >> 8);
+    app1 += static_cast<char>(length & 0xFF);
+    jpeg.insert(2, app1 + payload);
+    WriteBytes(jpegPath, jpeg);
+}
+
+TEST(Metadata, DamagedExifCostsOnlyWhatIsDamaged) {
+    constexpr uint32_t kShort = 3, kAscii = 2, kLong = 4, kRational = 5;
+    const std::array<uint32_t, 4> orientation{0x0112, kShort, 1, 6};
+    struct Case {
+        const char* name;
+        std::string tiff;
+        const char* date = "";  // DateTimeOriginal still to be read
+    };
+    const Case cases[] = {
+        {"entry count beyond the block", ExifStructure({orientation}, 500)},
+        {"value offset past the end", ExifStructure({orientation, {0x010F, kAscii, 40, 0x7FFFFFF0}}, 2)},
+        {"huge count", ExifStructure({orientation, {0x0110, kAscii, 0xFFFFFFF0, 30}}, 2)},
+        {"rational past the end", ExifStructure({orientation, {0x011A, kRational, 1, 4000}}, 2)},
+        {"EXIF directory past the end", ExifStructure({orientation, {0x8769, kLong, 1, 90000}}, 2)},
+        {"thumbnail past the end",
+         ExifStructure({orientation, {0x0201, kLong, 1, 70000}, {0x0202, kLong, 1, 5000}}, 3)},
+        {"directory loop", ExifStructure({orientation, {0x8769, kLong, 1, 8}}, 2)},
+        // The EXIF directory at 38 claims 400 entries; its one real entry's
+        // text follows at 56.
+        {"EXIF directory count beyond the block",
+         ExifStructure({orientation, {0x8769, kLong, 1, 38}}, 2,
+                       Directory({{0x9003, kAscii, 20, 56}}, 400) + std::string("2021:07:14 09:30:05\0", 20)),
+         "2021:07:14 09:30:05"},
+    };
+    TempFolder tmp;
+    const std::string plainPath = tmp.Path("plain.jpg");
+    Save(plainPath, Smooth(32, 24));
+    const Raster plain = Load(plainPath).raster();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.Path("damaged.jpg");
+        Save(path, Smooth(32, 24));
+        InsertExif(path, c.tiff);
+        WorkImage image;
+        ASSERT_NO_THROW(LoadImage(path, image));
+        ExpectSamePixels(image.raster(), plain);
+        IOParams params;
+        ASSERT_NO_THROW(params = LoadParameters(path));
+        EXPECT_EQ(params.exif.orientation, 6);
+        EXPECT_EQ(params.exif.dateTimeOriginal, c.date);
+        // What was kept can be written again.
+        ASSERT_NO_THROW(SaveImage(tmp.Path("again.jpg"), image, FileFormat::JPEG));
+        EXPECT_EQ(LoadParameters(tmp.Path("again.jpg")).exif.orientation, 6);
     }
 }
 

@@ -1,6 +1,8 @@
 // Save and load again, format by format and option by option.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -287,6 +289,58 @@ TEST(Png, OneBitImagesStayOneBit) {
     ExpectSamePixels(back.raster(), bw);
 }
 
+// What a file says about its palette: bits per index and colour-table entries.
+struct PaletteLayout {
+    int bits = 0, entries = 0;
+};
+
+PaletteLayout PaletteLayoutOf(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(bytes.at(i)); };
+    PaletteLayout out;
+    switch (FormatFromExtension(path)) {
+        case FileFormat::PNG: {
+            out.bits = at(24);
+            const size_t plte = bytes.find("PLTE");
+            if (plte != std::string::npos) out.entries = (at(plte - 2) << 8 | at(plte - 1)) / 3;
+            break;
+        }
+        case FileFormat::GIF:
+            out.bits = (at(10) & 7) + 1;
+            out.entries = 1 << out.bits;
+            break;
+        case FileFormat::TIFF: {
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
+            uint16_t bps = 0, photometric = 0;
+            TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+            TIFFClose(tif);
+            out.bits = bps;
+            out.entries = photometric == PHOTOMETRIC_PALETTE ? 1 << bps : 0;
+            break;
+        }
+        default:
+            break;
+    }
+    return out;
+}
+
+TEST(PaletteOutput, TwoBitsGiveFourEntriesInEveryPaletteFormat) {
+    TempFolder tmp;
+    Raster bw = Gradient(21, 7);
+    DitherToBlackAndWhite(bw);
+    for (const char* name : {"b.png", "b.tif", "b.gif"}) {
+        SCOPED_TRACE(name);
+        IOParams params;
+        params.bitsPerSample = 2, params.samplesPerPixel = 1;
+        Save(tmp.Path(name), bw, params);
+        const PaletteLayout layout = PaletteLayoutOf(tmp.Path(name));
+        EXPECT_EQ(layout.bits, 2);
+        EXPECT_EQ(layout.entries, 4);
+        ExpectSamePixels(Load(tmp.Path(name)).raster(), bw);
+    }
+}
+
 TEST(Tiff, CcittSchemesOnBlackAndWhite) {
     TempFolder tmp;
     Raster bw(45, 17, PixelFormat::ie1g);
@@ -521,6 +575,57 @@ TEST(Bmp, HandMadeLayoutsOfOtherWriters) {
     EXPECT_EQ(d.raster().PixelRGB(2, 1), (RGB{0, 0, 0}));
     EXPECT_EQ(d.raster().PixelRGB(2, 0), (RGB{0, 0, 0}));  // jumped over, then 1 pixel at x=3 of the top row
     EXPECT_EQ(d.raster().PixelRGB(3, 0), (RGB{255, 255, 255}));
+}
+
+TEST(Bmp, ThirtyTwoBitsWithZeroFourthBytesAreOpaque) {
+    TempFolder tmp;
+    WriteBytes(tmp.Path("x.bmp"), HandMadeBmp(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}));
+    const WorkImage x = Load(tmp.Path("x.bmp"));
+    EXPECT_TRUE(x.raster().AlphaFullyOpaque());
+    EXPECT_EQ(x.raster().PixelRGB(0, 0), (RGB{30, 20, 10}));
+    EXPECT_EQ(x.raster().PixelRGB(1, 0), (RGB{60, 50, 40}));
+}
+
+// Run-length streams as other programs write them, on a 4 x 2 picture of
+// indices into a 16-entry palette; rows are stored bottom row first.
+TEST(Bmp, RunLengthCodesOfOtherWriters) {
+    struct Case {
+        const char* name;
+        int bits;
+        std::vector<uint8_t> data;
+        int sizeError;                   // what the header's file size adds to the real one
+        std::array<uint8_t, 8> indices;  // top row, then bottom row
+    };
+    const Case cases[] = {
+        {"RLE4 complete", 4, {4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 0, 0, 1}, 0, {3, 4, 5, 6, 1, 2, 1, 2}},
+        {"RLE4 without end of bitmap, size field off",
+         4,
+         {4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 0},
+         2,
+         {3, 4, 5, 6, 1, 2, 1, 2}},
+        {"RLE4 ending with the last pixel", 4, {4, 0x12, 0, 0, 0, 4, 0x34, 0x56}, -4, {3, 4, 5, 6, 1, 2, 1, 2}},
+        {"RLE4 odd absolute run, padded",
+         4,
+         {0, 3, 0x78, 0x90, 1, 0xA0, 0, 0, 2, 0xBC, 0, 1},
+         0,
+         {11, 12, 0, 0, 7, 8, 9, 10}},
+        {"RLE4 delta to the next row", 4, {1, 0x10, 0, 2, 2, 1, 1, 0x20, 0, 1}, 0, {0, 0, 0, 2, 1, 0, 0, 0}},
+        {"RLE8 delta below the last row", 8, {2, 5, 0, 0, 4, 6, 0, 2, 0, 9, 0, 1}, 0, {6, 6, 6, 6, 5, 5, 0, 0}},
+        {"RLE8 odd absolute run, padded", 8, {0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 4, 9}, 0, {9, 9, 9, 9, 1, 2, 3, 4}},
+    };
+    TempFolder tmp;
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 16; ++i) palette.insert(palette.end(), {static_cast<uint8_t>(i), 0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> f = HandMadeBmp(4, 2, c.bits, c.bits == 4 ? 2 : 1, palette, c.data);
+        const uint32_t size = static_cast<uint32_t>(static_cast<int>(f.size()) + c.sizeError);
+        for (int i = 0; i < 4; ++i) f[2 + i] = static_cast<uint8_t>(size >> (8 * i));
+        WriteBytes(tmp.Path("rle.bmp"), f);
+        const WorkImage image = Load(tmp.Path("rle.bmp"));
+        ASSERT_EQ(image.Width(), 4);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(image.raster().PixelRGB(i % 4, i / 4).b, c.indices[i]) << "pixel " << i;
+    }
 }
 
 TEST(Jp2, RateSetsTheSizeAndGreyIsGrey) {

@@ -4,4 +4,5 @@ mirovane_test(test_common
           ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/parallel_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/errors_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/new_file_test.cpp
   LIBS mv_common)

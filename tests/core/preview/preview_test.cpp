@@ -144,6 +144,15 @@ TEST_F(PreviewTest, UnreadableFileLeavesBothPanesEmpty) {
     EXPECT_EQ(log.Lines(), (Strings{"Previewing missing.png", "Previewing broken.jpg"}));
 }
 
+TEST_F(PreviewTest, MisnamedFileLoadsByItsContentAsInTheRun) {
+    WriteImage(tmp.Path("real.png"), 20, 10);
+    std::filesystem::rename(tmp.Path("real.png"), tmp.Path("named.jpg"));
+    AddRow("named.jpg");
+    const PreviewResult r = Preview(0);
+    EXPECT_EQ(r.outcome, PreviewOutcome::Processed) << r.error;
+    EXPECT_EQ(r.beforeCaption, "Before - (20 x 10)");
+}
+
 TEST_F(PreviewTest, StageErrorEndsThePreviewWithItsText) {
     AddImage("a.png", 120, 60);
     settings.SetSettingText("textcaption", "Hello");
@@ -181,6 +190,29 @@ TEST_F(PreviewTest, EffectsComeAfterTheCaption) {
     const PreviewResult blurred = Preview(0);
     ASSERT_EQ(blurred.outcome, PreviewOutcome::Processed) << blurred.error;
     EXPECT_GT(ColourCount(blurred.processed), 6u);
+}
+
+TEST_F(PreviewTest, APreviewDoesNotDependOnThePreviousOne) {
+    // The caption strip merges a transparent source; the watermark stage
+    // switches that canvas's alpha use off.
+    WriteImage(tmp.Path("t.png"), 40, 30, true);
+    AddRow("t.png");
+    settings.SetSettingText("textalignment", "Top Left");
+    settings.SetSettingText("textcaption", "x");
+    settings.SetSettingChecked("captioninborder", true);
+    settings.SetSettingText("captionbordercolor", "#00FF00");
+    WriteImage(tmp.Path("mark.png"), 4, 4);
+    settings.SetSettingText("watermarkimage", tmp.Path("mark.png"));
+    settings.SetSettingText("watermarkalignment", "Bottom Right");
+    settings.SetSettingText("usealphachannel", "false");
+    const PreviewResult first = Preview(0), second = Preview(0);
+    ASSERT_EQ(first.outcome, PreviewOutcome::Processed) << first.error;
+    ASSERT_EQ(second.outcome, PreviewOutcome::Processed) << second.error;
+    ASSERT_EQ(first.processed.Width(), second.processed.Width());
+    ASSERT_EQ(first.processed.Height(), second.processed.Height());
+    for (int y = 0; y < first.processed.Height(); ++y)
+        for (int x = 0; x < first.processed.Width(); ++x)
+            ASSERT_EQ(first.processed.PixelRGB(x, y), second.processed.PixelRGB(x, y)) << x << "," << y;
 }
 
 TEST_F(PreviewTest, OrientationRunsBeforeResizing) {

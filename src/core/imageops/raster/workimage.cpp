@@ -9,4 +9,9 @@ void WorkImage::Clear() {
     params = IOParams{};
 }
 
+void WorkImage::Reset() {
+    Clear();
+    enableAlphaChannel = true;
+}
+
 }  // namespace mirovane

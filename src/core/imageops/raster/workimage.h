@@ -14,7 +14,7 @@
 
 namespace mirovane {
 
-enum class FileFormat { Unknown, JPEG, PNG, TIFF, GIF, BMP, JP2 };
+enum class FileFormat { Unknown, JPEG, PNG, TIFF, GIF, BMP, JP2, WEBP, HEIF, AVIF };
 
 enum class JpegColorSpace { RGB, Gray, YCbCr, CMYK, YCbCrK };
 enum class Jp2ColorSpace { Gray, RGB, YCbCr };
@@ -29,6 +29,24 @@ struct IptcRecord {
     bool operator==(const IptcRecord&) const = default;
 };
 
+// A rational as an EXIF tag stores it.
+struct ExifRational {
+    int64_t numerator = 0, denominator = 0;
+};
+
+// The EXIF values a caption can show, as read. A missing tag, or one of the
+// wrong type or count, leaves its field empty; the caption decides what a
+// value that is there means.
+struct ExifCaptionTags {
+    std::optional<ExifRational> fNumber, focalLength, exposureTime;
+    std::optional<int> exposureProgram;
+    // Signed decimal degrees (south and west negative), when the position and
+    // its parts are readable.
+    std::optional<double> latitude, longitude;
+    std::string userComment;  // raw bytes: the 8-byte character code, then the text
+    std::string xpComment;    // raw bytes: UTF-16 little-endian
+};
+
 // The EXIF block as read from the file. `blob` is the TIFF-structured EXIF
 // payload (what follows "Exif\0\0" in a JPEG APP1 segment); the other fields
 // are the parts the program reads or changes. A writer starts from `blob`,
@@ -40,6 +58,7 @@ struct ExifInfo {
     int orientation = 0;             // 0: no tag
     std::string dateTimeOriginal;    // as stored, "YYYY:MM:DD HH:MM:SS" normally
     std::vector<uint8_t> thumbnail;  // JPEG bytes of the embedded thumbnail
+    ExifCaptionTags captionTags;     // read only; the writer uses the blob
 };
 
 // Input/output parameters: filled by Load, changed by the encoding stages and
@@ -53,6 +72,8 @@ struct IOParams {
 
     ExifInfo exif;
     std::vector<IptcRecord> iptc;
+    std::string comment;  // a JPEG's comment segment or a PNG's "Comment" text, as read
+    std::string xmp;  // the XMP packet as stored (keywords, ratings, captions)
 
     // JPEG
     int jpegQuality = 75;
@@ -73,6 +94,8 @@ struct IOParams {
     // TIFF
     TiffCompression tiffCompression = TiffCompression::PackBits;
     int tiffJpegQuality = 75;
+    // WebP, HEIF and AVIF
+    int lossyQuality = 75;
     // BMP
     BmpCompression bmpCompression = BmpCompression::None;
     // Pixel layout to write: 1, 2, 4 or 8 bits x 1 sample (palette or
@@ -109,6 +132,9 @@ public:
     // Back to a single empty layer with default parameters; the holder's
     // Background, EnableAlphaChannel and storage choice are kept.
     void Clear();
+    // Clear(), and the merge state back to a new holder's (EnableAlphaChannel
+    // set): what one row's stages left on a holder never reaches the next.
+    void Reset();
 
     std::vector<Layer> layers;
     int currentLayer = 0;

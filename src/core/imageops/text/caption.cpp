@@ -6,6 +6,7 @@
 #include "core/imagelist/image_list.h"
 #include "core/imageops/geometry/orientation.h"
 #include "core/imageops/layers/layers.h"
+#include "core/imageops/text/caption_exif.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_placement.h"
 #include "core/imageops/text/caption_text.h"
@@ -43,10 +44,11 @@ std::pair<long long, long long> CaptionPosition(const std::string& a, long long 
 
 // Pure white is the key that clears the caption layer's untouched area, so
 // a white setting's colour is nudged off it (the setting itself is left as
-// the user chose it).
+// the user chose it). The colour is compared, not the text: "#ffffff" is
+// white too.
 TColor NudgedOffWhite(const Settings& settings, const char* name) {
-    const std::string text = settings.SettingText(name);
-    return HexToColor(text == "#FFFFFF" ? "#FFFFFE" : text);
+    const TColor color = HexToColor(settings.SettingText(name));
+    return color == kWhite ? HexToColor("#FFFFFE") : color;
 }
 
 // The caption strip: the image on a canvas one caption line taller, in the
@@ -82,15 +84,17 @@ void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, const Settings& se
     std::string t = ChooseCaptionText(entry.Col_Caption, settings.SettingText("textcaption"),
                                       settings.SettingChecked("trimspacingfromtext"));
 
+    // The date is read only for a date token, so that a bad date never fails
+    // a caption that does not show it.
     std::optional<CaptionDateTime> date;
     const auto dateOf = [&] {
         if (!date) date = CaptionDate(image.params.exif.dateTimeOriginal, entry.SourcePath());
         return *date;
     };
-    if (CaptionNeedsDate(t)) dateOf();
     CaptionTokenContext tokens{entry.Col_NewFilename, entry.Col_Filename, row,   &settings,
                                ShortDatePattern(),    ShortTimePattern(), dateOf};
     t = ExpandCaptionTokens(t, tokens);
+    t = ExpandExifCaptionTokens(t, image.params.exif.captionTags, image.params.comment);
 
     // Every setting is read and checked before the image is touched.
     const FontSpec font{settings.SettingText("fontname"), settings.SettingInteger("fontsize"),

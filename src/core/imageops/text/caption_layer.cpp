@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/imageops/layers/layers.h"
 #include "core/imageops/filters/shadow.h"
+#include "core/imageops/layers/layers.h"
 
 namespace mirovane {
 namespace {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/naming/naming.h"
 #include "core/common/errors.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
+#include "core/naming/naming.h"
 
 namespace mirovane {
 namespace {
@@ -139,11 +139,6 @@ std::string ShortTimeFromPattern(const std::string& timePattern) {
         p.erase(from, end - from);
     }
     return p;
-}
-
-bool CaptionNeedsDate(const std::string& text) {
-    return text.find("Date") != std::string::npos || FindNoCase(text, "[date]") != std::string::npos ||
-           FindNoCase(text, "[datetime]") != std::string::npos;
 }
 
 std::string ExpandCaptionTokens(const std::string& text, const CaptionTokenContext& c) {

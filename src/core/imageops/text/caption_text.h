@@ -55,8 +55,4 @@ struct CaptionTokenContext {
 // "[OrgFilenameNoExt]", "[Date]", "[DateTime]".
 std::string ExpandCaptionTokens(const std::string& text, const CaptionTokenContext& context);
 
-// True when the text refers to a date: it holds "Date", or a date token in
-// any letter case.
-bool CaptionNeedsDate(const std::string& text);
-
 }  // namespace mirovane

@@ -4,8 +4,9 @@ mirovane_library(mv_font
 target_link_libraries(mv_font PUBLIC mv_raster PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
 
 mirovane_library(mv_caption_text
-  imageops/text/caption_text.cpp)
-target_link_libraries(mv_caption_text PUBLIC mv_common mv_naming)
+  imageops/text/caption_text.cpp
+  imageops/text/caption_exif.cpp)
+target_link_libraries(mv_caption_text PUBLIC mv_common mv_naming mv_raster mv_settings)
 
 mirovane_library(mv_text
   imageops/text/caption_placement.cpp

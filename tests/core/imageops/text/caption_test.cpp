@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <exiv2/exiv2.hpp>
 #include <filesystem>
 
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/effects_fixtures.h"
@@ -125,10 +127,6 @@ TEST(CaptionWords, TokensExpandFirstOccurrenceInOrder) {
     dateAsked = 0;
     ExpandCaptionTokens("Date of [Filename]", context);
     EXPECT_EQ(dateAsked, 0);
-
-    EXPECT_TRUE(CaptionNeedsDate("Date"));
-    EXPECT_TRUE(CaptionNeedsDate("[datetime]"));
-    EXPECT_FALSE(CaptionNeedsDate("update"));
 }
 
 TEST(CaptionWords, LocalePatternsBecomeShortPatterns) {
@@ -284,16 +282,34 @@ TEST_F(CaptionTest, PartialTransparencyBlendsTheCaption) {
 }
 
 TEST_F(CaptionTest, PureWhiteIsNudgedOffTheKey) {
-    image_.raster() = Solid(300, 100, {0, 0, 0});
-    settings_.SetSettingText("fontcolor", "#FFFFFF");
-    settings_.SetSettingText("textcaptionbackgroundcolor", "#FFFFFF");
-    settings_.SetSettingChecked("enabletexttransparency", true);
-    Caption("Top Left");
-    // Only the drawing is nudged: the colour the user chose stays.
-    EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFF");
-    EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFF");
-    // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
-    EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
+    // White is white in either letter case; the box is the visible part here.
+    for (const char* white : {"#FFFFFF", "#ffffff", "#FfFfFf"}) {
+        SCOPED_TRACE(white);
+        image_.raster() = Solid(300, 100, {0, 0, 0});
+        settings_.SetSettingText("fontcolor", white);
+        settings_.SetSettingText("textcaptionbackgroundcolor", white);
+        settings_.SetSettingChecked("enabletexttransparency", false);
+        Caption("Top Left");
+        // Only the drawing is nudged: the colour the user chose stays.
+        EXPECT_EQ(settings_.SettingText("fontcolor"), white);
+        EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), white);
+        // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
+        EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
+    }
+}
+
+TEST_F(CaptionTest, OnlyDateTokensReadTheDate) {
+    // A date that cannot be read fails a caption that shows it, and no other.
+    image_.params.exif.dateTimeOriginal = "2019:13:45 99:99:99";
+    settings_.SetSettingText("textcaption", "Date of visit");
+    image_.raster() = Solid(300, 60, kWhiteRGB);
+    EXPECT_NO_THROW(Caption("Top Left"));
+    Raster expected = Solid(300, 60, kWhiteRGB);
+    DrawText(expected, Font(), RGBToColor(0, 0, 255), 2, 2, "Date of visit", RGBToColor(255, 0, 0));
+    EXPECT_TRUE(SamePixels(image_.raster(), expected));
+
+    settings_.SetSettingText("textcaption", "Date: [DATE]");
+    EXPECT_THROW(Caption("Top Left"), ConversionError);
 }
 
 TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {
@@ -315,6 +331,28 @@ TEST_F(CaptionTest, DateTokensInAnyCaseShowTheImageDate) {
     image_.params.exif.dateTimeOriginal = "2019:07:04 13:05:09 ";
     fs::remove(tmp_.Path("holiday.jpg"));
     EXPECT_THROW(render("[datetime]"), FileError);
+}
+
+TEST_F(CaptionTest, ExifTokensDrawTheValuesTheyStandFor) {
+    const std::string photo = tmp_.Path("photo.jpg");
+    image_.raster() = Solid(300, 60, {200, 210, 220});
+    SaveImage(photo, image_, FileFormat::JPEG);
+    {
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(photo);
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        file->setExifData(exif);
+        file->writeMetadata();
+    }
+    const auto render = [&](const std::string& caption) {
+        LoadImage(photo, image_);
+        settings_.SetSettingText("textcaption", caption);
+        Caption("Bottom Left");
+        return image_.raster();
+    };
+    EXPECT_TRUE(SamePixels(render("[FNumber] [ExposureTime]"), render("f/2.8 1/250 s")));
 }
 
 TEST_F(CaptionTest, VerticalModesRunAlongTheirEdgeInTheirDirection) {

@@ -4,6 +4,7 @@ mirovane_test(test_font
 
 mirovane_test(test_caption
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/caption_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/caption_exif_test.cpp
   LIBS mv_text)
 
 mirovane_test(test_watermark

@@ -1,0 +1,46 @@
+#pragma once
+// --report: one JSON object per row, in row order, for pipelines:
+// {"source":..., "target":..., "status":..., "reason":..., "stage":...,
+//  "width":..., "height":..., "bytes":..., "ms":...}
+// status is "written", "copied", "moved", "failed", "missing", "skipped" or
+// "not reached" (the run stopped before the row).
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "row_plan.h"
+
+namespace mirovane::cli {
+
+class RowReport {
+public:
+    explicit RowReport(const std::vector<RowPlan>& plan);
+
+    // The run began work on `row`.
+    void Started(int row);
+    void Written(int row, int width, int height);
+    void Failed(int row, bool missing, const std::string& reason, const std::string& stage);
+
+    // Every row of this shard, in row order.
+    void Write(std::ostream& out) const;
+
+private:
+    struct Record {
+        std::string status, reason, stage;
+        int width = 0, height = 0;
+        long long ms = -1;
+    };
+    void Finish(int row, Record record);
+
+    const std::vector<RowPlan>& plan_;
+    std::vector<Record> records_;
+    std::vector<std::chrono::steady_clock::time_point> started_;
+};
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
+
+}  // namespace mirovane::cli

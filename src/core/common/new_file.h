@@ -1,0 +1,79 @@
+#pragma once
+// A file that gets its name only once it is complete.
+//
+// The file is created without a name (O_TMPFILE) in the folder it will live
+// in, written in full, flushed to disk, and only then linked under its final
+// name. A crash or a kill at any moment leaves either no trace or the
+// complete file: never a half-written file under the final name, never a
+// temporary file that no one removes. Where the file system cannot hold
+// unnamed files it is created under a hidden temporary name instead, which
+// the object removes unless it was committed.
+//
+// Replacing a file is the one step that needs a name for the new file: it
+// is linked under a hidden name and renamed over the old one at once. A
+// process killed between those two calls leaves the complete new file under
+// the hidden name; the next process that names a file in that folder
+// removes it (RemoveLeftovers).
+//
+// Failures raise FileError naming the path and the system's reason.
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace mirovane {
+
+class NewFile {
+public:
+    // Creates the file, empty, in `folder`. `allowUnnamed` false takes the
+    // hidden temporary name even where unnamed files are possible.
+    explicit NewFile(const std::filesystem::path& folder, bool allowUnnamed = true);
+    // Discards the file unless it was committed.
+    ~NewFile();
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&& other) noexcept;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // The descriptor, open for reading and writing.
+    int Fd() const { return fd_; }
+    // A path through which writers that open files by name reach this same
+    // file (they may open it again, truncate it and write it).
+    const std::string& WritePath() const { return writePath_; }
+    // True when the file has no name in its folder yet.
+    bool Unnamed() const { return unnamed_; }
+
+    // Sets the last-write time (the access time is left alone).
+    void SetWriteTime(const struct timespec& time);
+
+    // Flushes the file to disk and gives it the name `target`, which must be
+    // in the folder the file was created in. With `replace` an existing file
+    // of that name is replaced in one step and its permission bits are kept;
+    // without it an existing name makes the commit fail and leaves both
+    // files as they were. The folder is flushed afterwards so that the name
+    // survives a crash. After a failure the file is still uncommitted.
+    void Commit(const std::filesystem::path& target, bool replace);
+
+private:
+    void Discard() noexcept;
+
+    int fd_ = -1;
+    bool unnamed_ = false;
+    std::filesystem::path folder_;
+    std::string writePath_;  // /proc/self/fd/N, or the temporary name
+};
+
+// Renames `from` to `to` in one step, never replacing a file at `to`: fails
+// with FileError (the system error EEXIST) when `to` exists.
+void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the hidden files that processes which no longer exist left in
+// `folder` while they named (or, without unnamed files, wrote) a NewFile.
+// NewFile::Commit does this once per folder and process.
+void RemoveLeftovers(const std::filesystem::path& folder);
+
+// Flushes a folder's entries (new, renamed or removed names) to disk. Best
+// effort: a failure here loses nothing already written.
+void SyncFolder(const std::filesystem::path& folder);
+
+}  // namespace mirovane

@@ -1,0 +1,177 @@
+// Both runs keep every file they were not asked to replace: a later row's
+// source, a file outside the save folder, an existing "temp.del".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "core/batch/run_fixture.h"
+
+namespace mirovane {
+namespace {
+
+using testing::ReadBytes;
+using testing::RunFixture;
+using testing::WriteBytes;
+using Strings = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
+
+// Every file below the temporary folder, by relative path, with its bytes.
+Files FilesBelow(const testing::TempFolder& tmp) {
+    Files files;
+    for (const auto& e : fs::recursive_directory_iterator(tmp.Path()))
+        if (e.is_regular_file()) files[fs::relative(e.path(), tmp.Path()).string()] = ReadBytes(e.path());
+    return files;
+}
+
+struct Row {
+    const char* path;               // below the temporary folder
+    const char* content;            // the file's bytes
+    const char* newName = nullptr;  // Col_NewFilename when edited
+};
+
+struct RenameCase {
+    const char* what;
+    std::vector<Row> rows;
+    Files others;  // files that are no row's source
+    std::function<void(Settings&)> set;
+    Strings log;  // "@" stands for the temporary folder
+    Files after;
+};
+
+void Numbering(Settings& s, int start) {
+    s.SetSettingText("savefolder", "[Source Folder]/");
+    s.SetSettingChecked("filenamechangeruse", true);
+    s.SetSettingText("NumberOfDigits", "2");
+    s.SetSettingText("startnumber", std::to_string(start));
+}
+
+const RenameCase kRenameCases[] = {
+    {"numbered copies never replace the source of a later row",
+     {{"01.jpg", "1"}, {"02.jpg", "2"}, {"03.jpg", "3"}},
+     {},
+     [](Settings& s) { Numbering(s, 2); },
+     {"Error Renaming 02.jpg", "Error Renaming 03.jpg", "Rename @03.jpg to 04.jpg"},
+     {{"01.jpg", "1"}, {"02.jpg", "2"}, {"03.jpg", "3"}, {"04.jpg", "3"}}},
+    {"the source of a row already done may be replaced",
+     {{"01.jpg", "1"}, {"02.jpg", "2"}},
+     {},
+     [](Settings& s) { Numbering(s, 0); },
+     {"Rename @01.jpg to 00.jpg", "Rename @02.jpg to 01.jpg"},
+     {{"00.jpg", "1"}, {"01.jpg", "2"}, {"02.jpg", "2"}}},
+    {"a later row's source in the save folder is not set aside",
+     {{"src/a.jpg", "new"}, {"out/a.jpg", "old"}},
+     {},
+     nullptr,
+     {"Error Renaming a.jpg", "Rename @out/a.jpg to a.jpg"},
+     {{"src/a.jpg", "new"}, {"out/a.jpg", "old"}}},
+    {"a link to a later row's source is replaced, not the source",
+     {{"src/a.jpg", "new"}, {"src/b.jpg", "B"}},
+     {},
+     [](Settings& s) { fs::create_symlink("../src/b.jpg", s.SettingText("savefolder") + "a.jpg"); },
+     {"Rename @src/a.jpg to a.jpg", "Rename @src/b.jpg to b.jpg"},
+     {{"src/a.jpg", "new"}, {"src/b.jpg", "B"}, {"out/a.jpg", "new"}, {"out/b.jpg", "B"}}},
+    {"an existing temp.del is never replaced",
+     {{"src/a.jpg", "new"}, {"src/b.jpg", "B"}},
+     {{"out/a.jpg", "old"}, {"out/temp.del", "the user's"}},
+     nullptr,
+     {"Error Renaming a.jpg", "Rename @src/b.jpg to b.jpg"},
+     {{"src/a.jpg", "new"},
+      {"src/b.jpg", "B"},
+      {"out/a.jpg", "old"},
+      {"out/b.jpg", "B"},
+      {"out/temp.del", "the user's"}}},
+    {"a built name that leads out of the save folder fails",
+     {{"src/x.jpg", "x"}},
+     {{"victim.jpg", "victim"}},
+     [](Settings& s) {
+         s.SetSettingChecked("filenamechangeruse", true);
+         s.SetSettingChecked("addprefixandsuffixonly", true);
+         s.SetSettingChecked("usesmartreplace", true);
+         s.SetSettingText("smartreplacefrom", "x");
+         s.SetSettingText("smartreplaceto", "../victim");
+     },
+     {"Error Renaming ../victim.jpg"},
+     {{"src/x.jpg", "x"}, {"victim.jpg", "victim"}}},
+    {"an edited name that leads out of the save folder fails",
+     {{"src/x.jpg", "x", "../victim.jpg"}, {"src/y.jpg", "y", ".."}},
+     {{"victim.jpg", "victim"}},
+     nullptr,
+     {"Error Renaming ../victim.jpg", "Error Renaming .."},
+     {{"src/x.jpg", "x"}, {"src/y.jpg", "y"}, {"victim.jpg", "victim"}}},
+};
+
+class RenameKeeps : public RunFixture, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameKeeps, EveryFileNotAskedForStays) {
+    const RenameCase& c = GetParam();
+    settings.SetSettingChecked("dofilenamechangeonly", true);
+    for (const Row& row : c.rows) {
+        WriteBytes(tmp.Path(row.path), row.content);
+        const int i = AddRow(row.path);
+        if (row.newName) list.SetField(i, Column::Col_NewFilename, row.newName);
+    }
+    for (const auto& [path, content] : c.others) WriteBytes(tmp.Path(path), content);
+    fs::create_directories(OutDir());
+    if (c.set) c.set(settings);
+    runner.StartBatch();
+
+    Strings log;
+    for (std::string line : c.log) {
+        if (const size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, tmp.Dir());
+        log.push_back(line);
+    }
+    EXPECT_EQ(written, log);
+    EXPECT_EQ(FilesBelow(tmp), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenameKeeps, ::testing::ValuesIn(kRenameCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
+
+// The full run under the same rules: its save folder may hold the sources.
+TEST_F(RunFixture, FullRunNeverReplacesALaterRowsSourceNorWritesOutsideItsFolder) {
+    for (const char* name : {"01.png", "02.png", "03.png"}) AddImage(name, 4, 3);
+    const Files sources = FilesBelow(tmp);
+    settings.SetSettingText("savefolder", "[Source Folder]/");
+    settings.SetSettingText("imageformat", "As Is");
+    settings.SetSettingChecked("filenamechangeruse", true);
+    settings.SetSettingText("NumberOfDigits", "2");
+    settings.SetSettingText("startnumber", "2");
+    runner.StartBatch();
+    EXPECT_EQ(written, (Strings{"Loading 01.png", "Error Saving 02.png", "Loading 02.png", "Error Saving 03.png",
+                                "Loading 03.png"}));
+    Files after = FilesBelow(tmp);
+    EXPECT_EQ(after.erase("04.png"), 1u);
+    EXPECT_EQ(after, sources);
+
+    // Names from the filename changer that are not a single file name.
+    WriteBytes(tmp.Path("victim.png"), "victim");
+    settings.SetSettingText("savefolder", OutDir());
+    settings.SetSettingChecked("addprefixandsuffixonly", true);
+    list.RemoveAll();
+    AddImage("01.png", 4, 3);
+    struct {
+        const char *prefix, *replaceTo, *name;
+    } const names[] = {{"", "../victim", "../victim.png"}, {"sub/", "01", "sub/01.png"}};
+    for (const auto& n : names) {
+        list.SetField(0, Column::Col_NewFilename, "01.png");
+        settings.SetSettingText("prefix", n.prefix);
+        settings.SetSettingChecked("usesmartreplace", true);
+        settings.SetSettingText("smartreplacefrom", "01");
+        settings.SetSettingText("smartreplaceto", n.replaceTo);
+        written.clear();
+        runner.StartBatch();
+        EXPECT_EQ(written, (Strings{"Loading 01.png", std::string("Error Saving ") + n.name}));
+        EXPECT_FALSE(fs::exists(OutDir())) << n.name;
+        EXPECT_EQ(ReadBytes(tmp.Path("victim.png")), "victim");
+    }
+}
+
+}  // namespace
+}  // namespace mirovane
