@@ -150,7 +150,9 @@ void BatchRunner::RunBatch() {
             break;
         }
         if (rowFilter_ && !rowFilter_(i)) {
-            committer.Add(i, RowResult{.status = RowResult::Status::Skipped});
+            RowResult skipped;
+            skipped.status = RowResult::Status::Skipped;
+            committer.Add(i, std::move(skipped));
             continue;
         }
         RowJob job;
