@@ -110,9 +110,8 @@ void ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
         else if (f == PixelFormat::ie48RGB)
             type = TYPE_BGR_16;
         if (!type) return;
-        const Transform t(cmsCreateTransform(
-            in.h, type, srgb.h, type, INTENT_PERCEPTUAL,
-            cmsFLAGS_NOCACHE | (f == PixelFormat::ie32RGB ? cmsFLAGS_COPY_ALPHA : 0)));
+        const Transform t(cmsCreateTransform(in.h, type, srgb.h, type, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOCACHE | (f == PixelFormat::ie32RGB ? cmsFLAGS_COPY_ALPHA : 0)));
         if (!t.h) return;
         RunRows(t, raster);
     } else if (space == cmsSigGrayData) {

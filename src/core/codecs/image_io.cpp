@@ -180,7 +180,6 @@ NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFor
     if (format == FileFormat::Unknown) format = image.params.fileFormat;
     if (format == FileFormat::Unknown) format = FileFormat::JPEG;
     const codecs::Codec& codec = CodecOf(format);
-    ThrowIfStopped(path);
 
     const std::filesystem::path target(path);
     std::optional<NewFile> file;

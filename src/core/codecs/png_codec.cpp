@@ -192,8 +192,7 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
             png_set_packing(png);
         } else {
             if (hasTrns) png_set_tRNS_to_alpha(png);
-            if (type == PNG_COLOR_TYPE_GRAY && depth < 8 && (depth > 1 || hasTrns))
-                png_set_expand_gray_1_2_4_to_8(png);
+            if (type == PNG_COLOR_TYPE_GRAY && depth < 8 && (depth > 1 || hasTrns)) png_set_expand_gray_1_2_4_to_8(png);
             if (type & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
             if (depth == 16) png_set_swap(png);
         }
@@ -376,8 +375,7 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
                 trans[transparentIndex] = 0;
             }
             png_color_16 bk{};
-            if (params.pngBackground)
-                bk.index = static_cast<png_byte>(NearestIndex(pi.palette, *params.pngBackground));
+            if (params.pngBackground) bk.index = static_cast<png_byte>(NearestIndex(pi.palette, *params.pngBackground));
             w([&] {
                 png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, interlace,
                              PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
