@@ -71,20 +71,19 @@ bool ImageGridModel::OnOwnThread() const {
 }
 
 void ImageGridModel::RowsInserted(int first, int count) {
-    if (!OnOwnThread()) {
-        QueueMove({true, first, count});
-    } else if (!changing_) {
-        ShowPendingMoves();
-        ShowMove({true, first, count});
-    }
+    HeardMove({true, first, count});
 }
 
 void ImageGridModel::RowsRemoved(int first, int count) {
+    HeardMove({false, first, count});
+}
+
+void ImageGridModel::HeardMove(const Move& move) {
     if (!OnOwnThread()) {
-        QueueMove({false, first, count});
-    } else if (!changing_) {
+        QueueMove(move);
+    } else if (!changing_) {  // a change the model makes announces itself
         ShowPendingMoves();
-        ShowMove({false, first, count});
+        ShowMove(move);
     }
 }
 

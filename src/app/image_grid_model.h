@@ -77,6 +77,7 @@ private:
     void RowsRemoved(int first, int count) override;
 
     bool OnOwnThread() const;
+    void HeardMove(const Move& move);
     void QueueMove(const Move& move);
     // Shows the moves heard from other threads, oldest first.
     void ShowPendingMoves();
