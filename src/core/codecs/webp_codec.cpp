@@ -9,6 +9,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -46,6 +47,8 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams&) {
     const std::vector<uint8_t> data = ReadWholeFile(path);
     const WebPBitstreamFeatures features = Features(path, data);
     if (features.has_animation) Fail(path, "animated WebP files are not read");
+    // libwebp's simple decoder runs in one call: the stop is seen before it.
+    ThrowIfStopped(path);
     const int w = features.width, h = features.height;
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (!features.has_alpha) {
@@ -84,6 +87,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     const float quality = static_cast<float>(std::clamp(params.lossyQuality, 0, 100));
     uint8_t* encoded = nullptr;
     size_t size = 0;
+    ThrowIfStopped();
     if (pixels.AlphaFullyOpaque()) {
         size = WebPEncodeBGR(pixels.Data(), w, h, static_cast<int>(pixels.RowBytes()), quality, &encoded);
     } else {
