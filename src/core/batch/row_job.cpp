@@ -101,6 +101,7 @@ std::uint64_t RowSeed(std::uint64_t runSeed, int row) {
 
 RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token stop) {
     RowResult result;
+    result.source = job.entry.SourcePath();
     result.outputName = job.outputName;
     const Settings& settings = *job.settings;
     const std::string source = job.entry.SourcePath();
@@ -199,9 +200,9 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         result.outputPath = job.folder + job.outputName;
         if (auto error = Guarded(savingStage, result.outputPath, [&] {
                 if (job.folder.empty()) throw FileError("no destination folder");
-                result.output = WriteRunOutput(job.folder, job.outputName, workpic,
-                                               OutputFormatFor(job.outputName, workpic),
-                                               result.retainTime ? std::optional(result.sourceTime) : std::nullopt);
+                result.output =
+                    WriteRunOutput(job.folder, job.outputName, workpic, OutputFormatFor(job.outputName, workpic),
+                                   result.retainTime ? std::optional(result.sourceTime) : std::nullopt);
             }))
             return failed(*error);
         result.width = workpic.Width();
