@@ -1,8 +1,10 @@
 // WebP through libwebp: lossy output at the lossy quality, alpha kept; an
-// embedded ICC profile is applied on reading. EXIF and XMP go through exiv2.
+// embedded ICC profile is applied on reading, or kept and written back where
+// it was not applied. EXIF and XMP go through exiv2.
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +44,7 @@ std::vector<uint8_t> IccProfile(const std::vector<uint8_t>& data) {
     return profile;
 }
 
-void Load(const std::string& path, Location where, Raster& raster, IOParams&) {
+void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
     const std::vector<uint8_t> data = ReadWholeFile(path);
     const WebPBitstreamFeatures features = Features(path, data);
     if (features.has_animation) Fail(path, "animated WebP files are not read");
@@ -68,8 +70,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams&) {
         }
         out.UpdateAlphaOpaqueFlag();
     }
-    const std::vector<uint8_t> profile = IccProfile(data);
-    if (!profile.empty()) ApplyIccProfile(out, profile);
+    ApplyOrKeepIccProfile(out, IccProfile(data), params);
     raster = std::move(out);
 }
 
@@ -103,9 +104,27 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         WebPFree(encoded);
         Fail(path, "cannot encode WebP (the largest side WebP takes is 16383 pixels)");
     }
+    WebPData file = {encoded, size};
+    WebPData withProfile;
+    WebPDataInit(&withProfile);
+    if (const auto profile = ProfileToWrite(params, true); !profile.empty()) {
+        WebPMux* mux = WebPMuxNew();
+        const WebPData icc = {profile.data(), profile.size()};
+        const bool assembled = mux && WebPMuxSetImage(mux, &file, 0) == WEBP_MUX_OK &&
+                               WebPMuxSetChunk(mux, "ICCP", &icc, 0) == WEBP_MUX_OK &&
+                               WebPMuxAssemble(mux, &withProfile) == WEBP_MUX_OK;
+        WebPMuxDelete(mux);
+        if (!assembled) {
+            WebPFree(encoded);
+            WebPDataClear(&withProfile);
+            Fail(path, "cannot add the colour profile to the WebP file");
+        }
+        file = withProfile;
+    }
     File f(path, "wb");
-    const bool written = std::fwrite(encoded, 1, size, f.get()) == size;
+    const bool written = std::fwrite(file.bytes, 1, file.size, f.get()) == file.size;
     WebPFree(encoded);
+    WebPDataClear(&withProfile);
     if (!written) Fail(path, "cannot write the file (disk full?)");
     f.Close(path);
 }
