@@ -208,7 +208,6 @@ TEST(ColourManagement, ProfilesAreUsedOnlyWhenTheyDescribeThePixels) {
     ExpectSamePixels(Load(tmp.Path("rgb-profile.jpg")).raster(), Load(tmp.Path("plain.jpg")).raster());
 }
 
-
 // A profile of RGB (or grey) pixels that no transform can be built from: it
 // holds nothing but its description, so the pixels stay as stored.
 std::vector<uint8_t> ProfileWithoutCurves(bool grey) {
