@@ -80,6 +80,11 @@ QModelIndex PropertyModel::ValueIndex(const QString& name) const {
 }
 
 void PropertyModel::SettingChanged(const QString& name) {
+    if (name.isEmpty()) {
+        // Several settings changed in one step (a profile loaded).
+        for (const SettingDef& def : SettingsCatalogue()) SettingChanged(QString::fromStdString(def.name));
+        return;
+    }
     const QModelIndex value = ValueIndex(name);
     if (value.isValid()) emit dataChanged(value.siblingAtColumn(0), value);
 }

@@ -28,7 +28,7 @@ void ThumbnailFiller::JoinWorker() {
 
 void ThumbnailFiller::Tick() {
     const ImageList& list = grid_->GridModel()->list();
-    if (list.Count() != list.lastcount || grid_->FirstVisibleRow() != list.lastpos) FillVisibleRows();
+    if (list.Count() != list.Lastcount() || grid_->FirstVisibleRow() != list.Lastpos()) FillVisibleRows();
 }
 
 void ThumbnailFiller::Invalidate() {
@@ -50,8 +50,10 @@ void ThumbnailFiller::FillVisibleRows() {
     JoinWorker();
     worker_ = std::thread([this, first, generation, paths = std::move(paths)] {
         for (size_t i = 0; i < paths.size() && generation_ == generation; ++i) {
-            auto picture = std::make_shared<std::optional<Raster>>(MakeThumbnail(paths[i]));
-            QImage image = *picture ? ToQImage(**picture) : QImage();
+            std::optional<Raster> made = MakeThumbnail(paths[i]);
+            std::shared_ptr<const Raster> picture =
+                made ? std::make_shared<const Raster>(std::move(*made)) : std::shared_ptr<const Raster>();
+            QImage image = picture ? ToQImage(*picture) : QImage();
             const int row = first + static_cast<int>(i);
             QMetaObject::invokeMethod(
                 this,
@@ -59,7 +61,7 @@ void ThumbnailFiller::FillVisibleRows() {
                     if (generation_ != generation) return;
                     ImageGridModel* model = grid_->GridModel();
                     if (row >= model->rowCount()) return;
-                    model->list().SetThumb(row, std::move(*picture));
+                    model->list().SetThumb(row, picture);
                     model->SetThumbnail(row, QPixmap::fromImage(image));
                 },
                 Qt::QueuedConnection);
@@ -69,8 +71,7 @@ void ThumbnailFiller::FillVisibleRows() {
             [this, first, generation] {
                 if (generation_ != generation) return;
                 ImageList& rows = grid_->GridModel()->list();
-                rows.lastpos = first;
-                rows.lastcount = rows.Count();
+                rows.SetThumbnailMark(first, rows.Count());
                 ispopulateview_ = false;
                 emit Filled();
             },

@@ -48,7 +48,7 @@ void SortRows(ImageList& list, const std::string& mode) {
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.path < b.path; });
-    list.RemoveAll();
+    list.ClearCommand();
     for (Keyed& k : rows) list.Append(std::move(k.row));
 }
 

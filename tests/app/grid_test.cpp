@@ -279,12 +279,12 @@ private slots:
         QCOMPARE(Column(w.list(), mirovane::Column::Col_Filename), kept);
         QCOMPARE(w.CountLabel()->text(), QString("Count : %1").arg(w.list().Count()));
 
-        w.list().crow = 1;
+        w.list().SetCrow(1);
         yes ? answers.Yes() : answers.No();
         w.actions().clearList->trigger();
         QCOMPARE(answers.Seen().last(), QStringLiteral("Do You Want to Clear this list?"));
         QCOMPARE(w.list().Count(), yes ? 0 : 3);
-        QCOMPARE(w.list().crow, yes ? -1 : 1);
+        QCOMPARE(w.list().Crow(), yes ? -1 : 1);
         QCOMPARE(w.Status()->Text().isEmpty(), yes);
         QCOMPARE(w.CountLabel()->text(), QString("Count : %1").arg(w.list().Count()));
     }
@@ -304,7 +304,7 @@ private slots:
         };
         QTRY_VERIFY(!picture(1).isNull());
         QCOMPARE(picture(0).size(), QSize(40, 20));
-        QVERIFY(w.list().Row(0).cThumb.has_value());
+        QVERIFY(w.list().Thumb(0) != nullptr);
         QVERIFY(picture(2).isNull());
         std::filesystem::remove(own.Path("gone.png"));
         QTRY_VERIFY(!w.Thumbnails()->ispopulateview());

@@ -21,25 +21,6 @@ namespace {
 
 constexpr const char* kSetAsideName = "temp.del";
 
-// Puts `imageformat` back however the run ends.
-class ImageFormatRestorer {
-public:
-    explicit ImageFormatRestorer(Settings& settings)
-        : settings_(settings), saved_(settings.SettingText("imageformat")) {}
-    ~ImageFormatRestorer() {
-        try {
-            settings_.SetSettingText("imageformat", saved_);
-        } catch (...) {
-        }
-    }
-    ImageFormatRestorer(const ImageFormatRestorer&) = delete;
-    ImageFormatRestorer& operator=(const ImageFormatRestorer&) = delete;
-
-private:
-    Settings& settings_;
-    std::string saved_;
-};
-
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -63,10 +44,16 @@ void ReplaceInOtherFolder(NewFile& copy, const std::string& target, const std::s
 
 }  // namespace
 
+std::shared_ptr<const Settings> BatchRunner::RenameSettings() const {
+    // The run names its copies "As Is" whatever format the user has chosen;
+    // the user's own setting is not touched.
+    auto settings = std::make_shared<Settings>(settings_);
+    settings->SetSettingText("imageformat", "As Is");
+    return settings;
+}
+
 void BatchRunner::RunRenameOnly() {
     BeginRun();
-    ImageFormatRestorer restorer(settings_);
-    settings_.SetSettingText("imageformat", "As Is");
     for (int i = 0; i < summary_.rows; ++i)
         if (!RenameRow(i)) break;
 }
@@ -87,14 +74,16 @@ bool BatchRunner::RenameRow(int i) {
         return true;
     }
 
+    const std::shared_ptr<const Settings> snapshot = RenameSettings();
+    const Settings& settings = *snapshot;
     std::string newName = entry.Col_NewFilename;
-    if (settings_.SettingChecked("filenamechangeruse")) {
-        newName = BuildOutputName(source, i, "new", settings_);
+    if (settings.SettingChecked("filenamechangeruse")) {
+        newName = BuildOutputName(source, i, "new", settings);
         list_.SetField(i, Column::Col_NewFilename, newName);
     }
-    const std::string folder = DestinationFolder(list_, i, settings_);
+    const std::string folder = DestinationFolder(entry, settings);
     const std::string target = folder + newName;
-    const bool retainTime = settings_.SettingChecked("retainorgdatetime");
+    const bool retainTime = settings.SettingChecked("retainorgdatetime");
     const std::string stage = "Error Renaming " + newName;
 
     try {
@@ -103,7 +92,7 @@ bool BatchRunner::RenameRow(int i) {
         // A target that is the source itself is already where it should be.
         if (!SameFile(source, target)) {
             const bool sameFolder = CollapseDelimiters(entry.Col_FilePath) == folder;
-            if (sameFolder && settings_.SettingChecked("overwritefile")) {
+            if (sameFolder && settings.SettingChecked("overwritefile")) {
                 // A move never replaces a file already at the target (it may
                 // be another row's source); the row fails instead. A moved
                 // file keeps its own time.

@@ -108,16 +108,16 @@ private:
     void BeginRun();
     void RunBatch();
     void RunRenameOnly();
-    // One row of the full run; false when a stop was seen.
-    bool ProcessRow(int row);
     bool RenameRow(int row);
-    // `passed`: the rows the run counts as passed for the numbering.
+    // The stop test of the rename-only run. `passed`: the rows the run
+    // counts as passed for the numbering.
     void StopSeen(int row, bool setPnow, int passed);
     bool StopRequested() const { return stop_.stop_requested(); }
-    // Logs the stage's line, counts the row as failed and tells the observer.
+    // Counts the row as missing or failed, logs the failed stage's line and
+    // tells the observer.
     void RowError(int row, const CoreError& error);
-    void PreviewCopy(PreviewPanel panel, const Raster& raster, bool onlyWhenWider);
-    void RegenerateExifThumbnail();
+    // The settings one row of the rename-only run works with.
+    std::shared_ptr<const Settings> RenameSettings() const;
     void SetPfilename(const std::string& path);
     void SetAfilename(const std::string& path);
 
@@ -132,9 +132,6 @@ private:
     mutable std::mutex names_;
     std::string pfilename_, afilename_;
 
-    WorkImage workpic_;
-    WorkImage borderpic_;
-    WatermarkCache watermarks_;
     RunSummary summary_;
     PendingSources pending_;  // no row replaces the source of a later row
     int rowsPassed_ = 0;

@@ -2,9 +2,11 @@
 mirovane_library(mv_batch
   batch/exif_thumbnail.cpp
   batch/file_ops.cpp
+  batch/in_order_committer.cpp
   batch/load_source.cpp
   batch/pending_sources.cpp
   batch/rename_only.cpp
+  batch/row_job.cpp
   batch/run_driver.cpp
   batch/status_log.cpp)
 target_link_libraries(mv_batch PUBLIC mv_naming mv_adding mv_settings mv_imagelist mv_codecs mv_geometry

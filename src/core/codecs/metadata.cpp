@@ -11,11 +11,22 @@ namespace mirovane::codecs {
 
 namespace {
 
+// The XMP toolkit is not thread-safe by itself: exiv2 takes this lock around
+// every use of it once it is given at initialisation.
+void LockXmp(void* data, bool lock) {
+    auto* mutex = static_cast<std::mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 void InitExiv2() {
     static std::once_flag once;
+    static std::mutex xmp;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(LockXmp, &xmp);
     });
 }
 

@@ -1,9 +1,11 @@
 #include "core/common/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +13,38 @@
 namespace mirovane {
 
 namespace {
+
+// One ParallelFor call: its bands, claimed one at a time by the caller and
+// by whichever workers are free.
+struct Job {
+    explicit Job(std::vector<std::function<void()>>& t) : tasks(t), count(t.size()) {}
+
+    // Runs bands until none is left to claim. Once every band is claimed the
+    // caller's vector is never touched again, so a worker that still holds
+    // the job after the call returned does no harm.
+    void RunSome() {
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            std::exception_ptr e;
+            try {
+                tasks[i]();
+            } catch (...) {
+                e = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            if (e && !error) error = e;
+            if (++finished == count) done.notify_all();
+        }
+    }
+    bool Exhausted() const { return next.load() >= count; }
+
+    std::vector<std::function<void()>>& tasks;
+    const size_t count;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t finished = 0;
+    std::exception_ptr error;
+};
 
 // A fixed pool started on first use; threads live for the whole process.
 class Pool {
@@ -23,38 +57,25 @@ public:
     int Size() const { return static_cast<int>(threads_.size()) + 1; }
 
     void Run(std::vector<std::function<void()>>& tasks) {
-        // The calling thread takes the first task itself; the rest go to workers.
-        std::mutex doneMutex;
-        std::condition_variable doneCv;
-        size_t remaining = tasks.size() - 1;
-        std::exception_ptr error;
+        // The call is published whole, as one job, once everything it needs
+        // is allocated; the caller then works on its own bands instead of
+        // waiting behind other calls' queued work.
+        auto job = std::make_shared<Job>(tasks);
         {
             std::lock_guard lock(mutex_);
-            for (size_t i = 1; i < tasks.size(); ++i) {
-                queue_.push_back([&, i] {
-                    std::exception_ptr e;
-                    try {
-                        tasks[i]();
-                    } catch (...) {
-                        e = std::current_exception();
-                    }
-                    std::lock_guard l(doneMutex);
-                    if (e && !error) error = e;
-                    if (--remaining == 0) doneCv.notify_one();
-                });
-            }
+            queue_.push_back(job);
         }
         cv_.notify_all();
-        std::exception_ptr own;
-        try {
-            tasks[0]();
-        } catch (...) {
-            own = std::current_exception();
+        job->RunSome();
+        {
+            std::unique_lock lock(job->mutex);
+            job->done.wait(lock, [&] { return job->finished == job->count; });
         }
-        std::unique_lock l(doneMutex);
-        doneCv.wait(l, [&] { return remaining == 0; });
-        if (own) std::rethrow_exception(own);
-        if (error) std::rethrow_exception(error);
+        {
+            std::lock_guard lock(mutex_);
+            std::erase(queue_, job);
+        }
+        if (job->error) std::rethrow_exception(job->error);
     }
 
 private:
@@ -73,20 +94,22 @@ private:
 
     void Work() {
         for (;;) {
-            std::function<void()> task;
+            std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
-                cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_ && queue_.empty()) return;
-                task = std::move(queue_.front());
-                queue_.pop_front();
+                cv_.wait(lock, [this] {
+                    while (!queue_.empty() && queue_.front()->Exhausted()) queue_.pop_front();
+                    return stopping_ || !queue_.empty();
+                });
+                if (stopping_) return;
+                job = queue_.front();
             }
-            task();
+            job->RunSome();
         }
     }
 
     std::vector<std::thread> threads_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<std::shared_ptr<Job>> queue_;
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stopping_ = false;

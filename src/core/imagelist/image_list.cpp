@@ -79,13 +79,21 @@ auto& FieldOf(Entry& e, Column column) {
     throw std::invalid_argument("unknown image list column");
 }
 
-void CheckRow(const std::vector<ImageEntry>& rows, int row) {
-    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+}  // namespace
+
+ImageList::ImageList() = default;
+ImageList::~ImageList() = default;
+
+void ImageList::CheckRow(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size())
         throw std::out_of_range("image list row " + std::to_string(row) + " does not exist (count " +
-                                std::to_string(rows.size()) + ")");
+                                std::to_string(rows_.size()) + ")");
 }
 
-}  // namespace
+void ImageList::SetListener(ImageListListener* listener) {
+    std::lock_guard notify(notifying_);
+    listener_ = listener;
+}
 
 int ImageList::Count() const {
     std::lock_guard lock(mutex_);
@@ -97,69 +105,106 @@ std::string ImageList::CountText() const {
 }
 
 int ImageList::Append(ImageEntry entry) {
-    std::lock_guard lock(mutex_);
-    rows_.push_back(std::move(entry));
-    return static_cast<int>(rows_.size()) - 1;
+    std::lock_guard notify(notifying_);
+    int row;
+    {
+        std::lock_guard lock(mutex_);
+        entry.id = nextId_++;
+        rows_.push_back(Slot{std::move(entry), nullptr});
+        row = static_cast<int>(rows_.size()) - 1;
+    }
+    if (listener_) listener_->RowsInserted(row, 1);
+    return row;
 }
 
 ImageEntry ImageList::Row(int row) const {
     std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    return rows_[row];
+    CheckRow(row);
+    return rows_[row].entry;
 }
 
 std::string ImageList::Field(int row, Column column) const {
     std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    return FieldOf(rows_[row], column);
+    CheckRow(row);
+    return FieldOf(rows_[row].entry, column);
 }
 
 void ImageList::SetField(int row, Column column, std::string_view value) {
-    std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    FieldOf(rows_[row], column) = std::string(value);
+    std::lock_guard notify(notifying_);
+    RowId id;
+    {
+        std::lock_guard lock(mutex_);
+        CheckRow(row);
+        std::string& field = FieldOf(rows_[row].entry, column);
+        if (field == value) return;
+        field = std::string(value);
+        id = rows_[row].entry.id;
+    }
+    if (listener_) listener_->RowChanged(row, id);
 }
 
-void ImageList::SetThumb(int row, std::optional<Raster> thumb) {
+int ImageList::RowOf(RowId id) const {
     std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    rows_[row].cThumb = std::move(thumb);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].entry.id == id) return static_cast<int>(i);
+    return -1;
 }
 
-void ImageList::Remove(int row) {
+std::shared_ptr<const Raster> ImageList::Thumb(int row) const {
     std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    rows_.erase(rows_.begin() + row);
+    CheckRow(row);
+    return rows_[row].thumb;
 }
 
-void ImageList::RemoveAll() {
-    std::lock_guard lock(mutex_);
-    rows_.clear();
+void ImageList::SetThumb(int row, std::shared_ptr<const Raster> thumb) {
+    std::lock_guard notify(notifying_);
+    RowId id;
+    {
+        std::lock_guard lock(mutex_);
+        CheckRow(row);
+        rows_[row].thumb = std::move(thumb);
+        id = rows_[row].entry.id;
+    }
+    if (listener_) listener_->RowChanged(row, id);
+}
+
+bool ImageList::SetThumbOf(RowId id, std::shared_ptr<const Raster> thumb) {
+    std::lock_guard notify(notifying_);
+    int row = -1;
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < rows_.size() && row < 0; ++i)
+            if (rows_[i].entry.id == id) row = static_cast<int>(i);
+        if (row < 0) return false;
+        rows_[row].thumb = std::move(thumb);
+    }
+    if (listener_) listener_->RowChanged(row, id);
+    return true;
 }
 
 bool ImageList::Selected(int row) const {
     std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    return rows_[row].selected;
+    CheckRow(row);
+    return rows_[row].entry.selected;
 }
 
 void ImageList::SetSelected(int row, bool selected) {
     std::lock_guard lock(mutex_);
-    CheckRow(rows_, row);
-    rows_[row].selected = selected;
+    CheckRow(row);
+    rows_[row].entry.selected = selected;
 }
 
 int ImageList::SelectedCount() const {
     std::lock_guard lock(mutex_);
     int n = 0;
-    for (const ImageEntry& e : rows_) n += e.selected ? 1 : 0;
+    for (const Slot& r : rows_) n += r.entry.selected ? 1 : 0;
     return n;
 }
 
 int ImageList::FirstSelected() const {
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].selected) return static_cast<int>(i);
+        if (rows_[i].entry.selected) return static_cast<int>(i);
     return -1;
 }
 
@@ -190,24 +235,60 @@ bool ImageList::Processing() const {
 }
 
 bool ImageList::DeleteCommand() {
-    std::lock_guard lock(mutex_);
-    if (processing_) return false;
-    for (auto it = rows_.begin(); it != rows_.end(); ++it)
-        if (it->selected) {
-            rows_.erase(it);
-            return true;
-        }
-    return false;
+    std::lock_guard notify(notifying_);
+    int removed = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (processing_) return false;
+        for (size_t i = 0; i < rows_.size() && removed < 0; ++i)
+            if (rows_[i].entry.selected) removed = static_cast<int>(i);
+        if (removed < 0) return false;
+        rows_.erase(rows_.begin() + removed);
+    }
+    if (listener_) listener_->RowsRemoved(removed, 1);
+    return true;
 }
 
 bool ImageList::ClearCommand() {
-    std::lock_guard lock(mutex_);
-    if (processing_) return false;
-    rows_.clear();
-    crow = -1;
-    lastpos = -1;
-    lastcount = 0;
+    std::lock_guard notify(notifying_);
+    int removed;
+    {
+        std::lock_guard lock(mutex_);
+        if (processing_) return false;
+        removed = static_cast<int>(rows_.size());
+        rows_.clear();
+        crow_ = -1;
+        lastpos_ = -1;
+        lastcount_ = 0;
+    }
+    if (listener_ && removed > 0) listener_->RowsRemoved(0, removed);
     return true;
+}
+
+int ImageList::Crow() const {
+    std::lock_guard lock(mutex_);
+    return crow_;
+}
+
+void ImageList::SetCrow(int row) {
+    std::lock_guard lock(mutex_);
+    crow_ = row;
+}
+
+int ImageList::Lastpos() const {
+    std::lock_guard lock(mutex_);
+    return lastpos_;
+}
+
+int ImageList::Lastcount() const {
+    std::lock_guard lock(mutex_);
+    return lastcount_;
+}
+
+void ImageList::SetThumbnailMark(int lastpos, int lastcount) {
+    std::lock_guard lock(mutex_);
+    lastpos_ = lastpos;
+    lastcount_ = lastcount;
 }
 
 }  // namespace mirovane

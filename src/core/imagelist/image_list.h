@@ -1,12 +1,13 @@
 #pragma once
 // ImageList: the ordered rows of source images a run processes (the grid
 // `ccenter` is its view). Rows are addressed by 0-based position; fields by
-// column. The list is never saved. Calls take an internal lock so that a run
-// on a worker thread and the window can both use it.
+// column. Every row also has an id that stays with it while rows before it
+// come and go. The list is never saved. Calls take an internal lock so that a
+// run on a worker thread and the window can both use it.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,11 @@ enum class Column {
     Col_ActualPath,
 };
 
+// A row's id: unique within its list, never reused, 0 for none.
+using RowId = std::uint64_t;
+
 struct ImageEntry {
-    std::optional<Raster> cThumb;  // filled later by the thumbnail filler
+    RowId id = 0;  // given by the list when the row is appended
     std::string Col_Filename;
     std::string Col_NewFilename;
     std::string Col_Orientation = "As Is";
@@ -51,20 +55,51 @@ const std::vector<std::string>& CaptionVocabulary();
 // EXIF orientation tag -> orientation text: 6, 8, 3, everything else "As Is".
 std::string OrientationFromExif(int tag);
 
+// What a grid over the list hears. Calls come from the thread that made the
+// change (a run's write-back comes from the run's thread), one at a time and
+// in the order of the changes, without the list's lock held: a listener may
+// read the list, but rows may have moved again by the time it does. A
+// listener must not wait for another thread that changes the list.
+class ImageListListener {
+public:
+    virtual ~ImageListListener() = default;
+    // Rows [first, first + count) were added.
+    virtual void RowsInserted(int /*first*/, int /*count*/) {}
+    // A field or the thumbnail of the row at `row` changed.
+    virtual void RowChanged(int /*row*/, RowId /*id*/) {}
+    // Rows [first, first + count) were removed.
+    virtual void RowsRemoved(int /*first*/, int /*count*/) {}
+};
+
 class ImageList {
 public:
+    ImageList();
+    ~ImageList();
+    ImageList(const ImageList&) = delete;
+    ImageList& operator=(const ImageList&) = delete;
+
+    // The listener (nullptr for none). Once this returns, the previous
+    // listener is never called again.
+    void SetListener(ImageListListener* listener);
+
     int Count() const;
     // "Count : N"
     std::string CountText() const;
 
-    // Appends a row and returns its index.
+    // Appends a row with a new id and returns its index.
     int Append(ImageEntry entry = {});
-    ImageEntry Row(int row) const;  // a copy
+    ImageEntry Row(int row) const;  // a copy, without the thumbnail
     std::string Field(int row, Column column) const;
     void SetField(int row, Column column, std::string_view value);
-    void SetThumb(int row, std::optional<Raster> thumb);
-    void Remove(int row);
-    void RemoveAll();
+    // The position of the row with `id`, or -1 when it is gone.
+    int RowOf(RowId id) const;
+
+    // A row's thumbnail, filled later by the thumbnail filler; null when it
+    // has none. It is shared, never copied.
+    std::shared_ptr<const Raster> Thumb(int row) const;
+    void SetThumb(int row, std::shared_ptr<const Raster> thumb);
+    // For a filler working off the window's thread: false when the row is gone.
+    bool SetThumbOf(RowId id, std::shared_ptr<const Raster> thumb);
 
     bool Selected(int row) const;
     void SetSelected(int row, bool selected);
@@ -84,21 +119,37 @@ public:
     // the first selected row and returns whether it removed one; Clear
     // removes all rows and resets crow, lastpos and lastcount. Both return
     // false (and change nothing) while a run is in progress.
-    // Row, Field, SetField, SetThumb, Remove, Selected and SetSelected raise
+    // Row, Field, SetField, Thumb, SetThumb, Selected and SetSelected raise
     // std::out_of_range for a row that does not exist.
     bool DeleteCommand();
     bool ClearCommand();
 
-    // Window state kept with the list.
-    int crow = -1;
-    int lastpos = -1;
-    int lastcount = 0;
+    // Window state kept with the list: `crow`, the row the preview shows
+    // (-1 for none), and `lastpos`/`lastcount`, the first visible row and the
+    // row count at the last thumbnail filling.
+    int Crow() const;
+    void SetCrow(int row);
+    int Lastpos() const;
+    int Lastcount() const;
+    void SetThumbnailMark(int lastpos, int lastcount);
 
 private:
+    struct Slot {
+        ImageEntry entry;
+        std::shared_ptr<const Raster> thumb;
+    };
+    void CheckRow(int row) const;
+
     mutable std::mutex mutex_;
-    std::vector<ImageEntry> rows_;
+    std::vector<Slot> rows_;
+    RowId nextId_ = 1;
     int firstVisible_ = -1, lastVisible_ = -1;
     bool processing_ = false;
+    int crow_ = -1, lastpos_ = -1, lastcount_ = 0;
+    // Held from a change until its notification is done: listeners hear the
+    // changes in order, and never after they were replaced.
+    std::recursive_mutex notifying_;
+    ImageListListener* listener_ = nullptr;
 };
 
 }  // namespace mirovane

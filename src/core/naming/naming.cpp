@@ -63,7 +63,7 @@ std::string RunTargetName(const std::string& newFilename, const std::string& fil
     return target;
 }
 
-std::string FormatSequenceNumber(int value, const Settings& settings) {
+std::string FormatSequenceNumber(long long value, const Settings& settings) {
     // No file name holds more than NAME_MAX bytes: padding beyond that only
     // costs memory (two billion digits ended the process), and the name fails
     // as too long when it is written either way.
@@ -96,8 +96,8 @@ std::string BuildOutputName(const std::string& target, int row, const std::strin
         newnoext = settings.SettingText("prefix") + base + settings.SettingText("Suffix");
     } else {
         const long long number = static_cast<long long>(row) + settings.SettingInteger("startnumber");
-        newnoext = settings.SettingText("prefix") + FormatSequenceNumber(static_cast<int>(number), settings) +
-                   settings.SettingText("Suffix");
+        newnoext =
+            settings.SettingText("prefix") + FormatSequenceNumber(number, settings) + settings.SettingText("Suffix");
     }
     if (mode == "newnoext") return newnoext;
 
@@ -117,8 +117,11 @@ std::string CollapseDelimiters(const std::string& path) {
 }
 
 std::string DestinationFolder(const ImageList& list, int row, const Settings& settings) {
+    return DestinationFolder(list.Row(row), settings);
+}
+
+std::string DestinationFolder(const ImageEntry& entry, const Settings& settings) {
     const std::string text = settings.SettingText("savefolder");
-    const ImageEntry entry = list.Row(row);
     const bool retain = settings.SettingChecked("retainfolderstructure");
 
     if (text.find(kSourceFolderToken) != std::string::npos) {

@@ -8,6 +8,7 @@ namespace mirovane {
 
 class Settings;
 class ImageList;
+struct ImageEntry;
 
 // The output name for `target` (a file name) of `row`, by `mode`: "new",
 // "old", "newnoext" or "oldnoext". Depends only on its arguments and the
@@ -22,11 +23,13 @@ std::string RunTargetName(const std::string& newFilename, const std::string& fil
 
 // `value` in decimal, padded with leading zeros to `NumberOfDigits` (the
 // zeros go before a minus sign; longer numbers are not cut).
-std::string FormatSequenceNumber(int value, const Settings& settings);
+std::string FormatSequenceNumber(long long value, const Settings& settings);
 
 // The folder a row's output goes into (ends in "/"). Doubled delimiters,
 // such as the joint of "[Source Folder]/" with a row's folder, count as one.
 std::string DestinationFolder(const ImageList& list, int row, const Settings& settings);
+// The same for a copy of a row.
+std::string DestinationFolder(const ImageEntry& entry, const Settings& settings);
 
 // The token of the save-folder box that stands for a row's own folder.
 extern const char* const kSourceFolderToken;  // "[Source Folder]"

@@ -36,9 +36,25 @@ void SaveToUserStore(const Settings& settings, const std::filesystem::path& file
     store.Save();
 }
 
-bool RestoreFromUserStore(Settings& settings, const std::filesystem::path& file) {
-    const UserStore store(file);
-    if (!store.Exists()) return false;
+namespace {
+
+// Runs `apply` on a copy of `settings` and takes the copy over in one step,
+// so that a run never sees half of it; when `apply` fails, what it changed
+// before the failure is taken over all the same, as a change key by key
+// would have left it.
+template <typename Apply>
+void ApplyInOneStep(Settings& settings, Apply&& apply) {
+    Settings copy(settings);
+    try {
+        apply(copy);
+    } catch (...) {
+        settings.ApplyAll(copy);
+        throw;
+    }
+    settings.ApplyAll(copy);
+}
+
+void RestoreKeys(Settings& settings, const UserStore& store) {
     for (const std::string& listed : SettingKeyList()) {
         const std::string key = Trim(listed);
         const std::string name = SettingNameOfKey(key);
@@ -56,6 +72,14 @@ bool RestoreFromUserStore(Settings& settings, const std::filesystem::path& file)
     }
     const std::optional<std::string> size = store.Value(kFontSizeExtra);
     settings.SetSettingText(kFontSize, !size || Trim(*size).empty() ? std::string(kFontSizeFallback) : *size);
+}
+
+}  // namespace
+
+bool RestoreFromUserStore(Settings& settings, const std::filesystem::path& file) {
+    const UserStore store(file);
+    if (!store.Exists()) return false;
+    ApplyInOneStep(settings, [&](Settings& copy) { RestoreKeys(copy, store); });
     return true;
 }
 
@@ -83,7 +107,10 @@ std::string ProfileText(const Settings& settings) {
     return out;
 }
 
-void ApplyProfileText(Settings& settings, std::string_view text) {
+namespace {
+
+// Applies the elements key by key, in key order, to `settings`.
+void ApplyProfileKeys(Settings& settings, std::string_view text) {
     for (const std::string& listed : SettingKeyList()) {
         const std::string key = Trim(listed);
         const std::string open = "<" + key + ">";
@@ -105,6 +132,12 @@ void ApplyProfileText(Settings& settings, std::string_view text) {
         if (!settings.Has(name)) continue;
         settings.ApplyStoredText(name, value);
     }
+}
+
+}  // namespace
+
+void ApplyProfileText(Settings& settings, std::string_view text) {
+    ApplyInOneStep(settings, [&](Settings& copy) { ApplyProfileKeys(copy, text); });
 }
 
 std::string SaveSettingsProfile(const Settings& settings, const std::filesystem::path& file) {

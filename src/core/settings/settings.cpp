@@ -19,6 +19,8 @@ struct Value {
     std::string text;
     bool checked = false;
     int position = 0;
+
+    bool operator==(const Value&) const = default;
 };
 
 bool IsCheckBox(SettingKind kind) {
@@ -88,6 +90,10 @@ struct Notes {
 struct Settings::Impl {
     mutable std::mutex mutex;
     std::vector<Value> values;
+    // Held by every change until its observers have been called, and by
+    // the calls that replace an observer: a removed observer is never
+    // called again, and changes are reported in the order they happened.
+    std::recursive_mutex notifying;
     std::function<void()> previewDisabledObserver;
     std::function<void(const std::string&)> changeObserver;
 
@@ -149,18 +155,43 @@ struct Settings::Impl {
         return v;
     }
 
+    // The value a text gives a setting, converted as SetSettingText does.
+    Value FromText(const SettingDef& def, std::string_view text) const {
+        Value v;
+        if (IsCheckBox(def.kind)) {
+            if (EqualsNoCase(text, "true"))
+                v.checked = true;
+            else if (!EqualsNoCase(text, "false"))
+                throw ConversionError("'" + std::string(text) + "' is not a valid boolean value for setting " +
+                                      def.name);
+        } else if (def.kind == SettingKind::TrackBar) {
+            v = TrackBarValue(def, text);
+        } else if (def.kind == SettingKind::Number) {
+            // Typed numbers behave like the spin control: integers within range.
+            v.text = std::to_string(std::clamp(ParseInteger(def, text), def.minimum, def.maximum));
+        } else {
+            v.text = std::string(text);
+        }
+        return v;
+    }
+
+    // Call with `notifying` held.
     void Notify(const Notes& notes) const {
         if (notes.changed.empty()) return;
-        std::function<void()> preview;
-        std::function<void(const std::string&)> changed;
+        if (changeObserver)
+            for (const std::string& name : notes.changed) changeObserver(name);
+        if (notes.previewDisabled && previewDisabledObserver) previewDisabledObserver();
+    }
+
+    // Assigns one value and tells the observers.
+    void Change(int i, const Value& v) {
+        std::lock_guard notify(notifying);
+        Notes notes;
         {
             std::lock_guard lock(mutex);
-            preview = previewDisabledObserver;
-            changed = changeObserver;
+            Assign(i, v, notes);
         }
-        if (changed)
-            for (const std::string& name : notes.changed) changed(name);
-        if (notes.previewDisabled && preview) preview();
+        Notify(notes);
     }
 };
 
@@ -197,25 +228,42 @@ std::string Settings::SettingText(std::string_view name) const {
 
 void Settings::SetSettingText(std::string_view name, std::string_view text) {
     const int i = Impl::Require(name);
-    const SettingDef& def = Impl::Def(i);
-    Value v;
-    if (IsCheckBox(def.kind)) {
-        if (EqualsNoCase(text, "true"))
-            v.checked = true;
-        else if (!EqualsNoCase(text, "false"))
-            throw ConversionError("'" + std::string(text) + "' is not a valid boolean value for setting " + def.name);
-    } else if (def.kind == SettingKind::TrackBar) {
-        v = impl_->TrackBarValue(def, text);
-    } else if (def.kind == SettingKind::Number) {
-        // Typed numbers behave like the spin control: integers within range.
-        v.text = std::to_string(std::clamp(ParseInteger(def, text), def.minimum, def.maximum));
-    } else {
-        v.text = std::string(text);
-    }
+    impl_->Change(i, impl_->FromText(Impl::Def(i), text));
+}
+
+bool Settings::Update(std::string_view name, std::string_view expected, std::string_view text) {
+    const int i = Impl::Require(name);
+    const Value v = impl_->FromText(Impl::Def(i), text);
+    std::lock_guard notify(impl_->notifying);
     Notes notes;
     {
         std::lock_guard lock(impl_->mutex);
+        if (impl_->TextOf(i) != expected) return false;
         impl_->Assign(i, v, notes);
+    }
+    impl_->Notify(notes);
+    return true;
+}
+
+std::shared_ptr<const Settings> Settings::Snapshot() const {
+    return std::make_shared<const Settings>(*this);
+}
+
+void Settings::ApplyAll(const Settings& other) {
+    if (&other == this) return;
+    std::vector<Value> values;
+    {
+        std::lock_guard lock(other.impl_->mutex);
+        values = other.impl_->values;
+    }
+    std::lock_guard notify(impl_->notifying);
+    Notes notes;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->values != values) notes.changed.push_back("");
+        const int preview = Impl::Require(kEnableChangePreview);
+        notes.previewDisabled = impl_->values[preview].checked && !values[preview].checked;
+        impl_->values = std::move(values);
     }
     impl_->Notify(notes);
 }
@@ -232,12 +280,7 @@ void Settings::SetSettingChecked(std::string_view name, bool checked) {
     Impl::RequireCheckBox(name, i);
     Value v;
     v.checked = checked;
-    Notes notes;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->Assign(i, v, notes);
-    }
-    impl_->Notify(notes);
+    impl_->Change(i, v);
 }
 
 int Settings::SettingInteger(std::string_view name) const {
@@ -272,21 +315,16 @@ void Settings::ApplyStoredText(std::string_view name, std::string_view stored) {
         v = impl_->TrackBarValue(def, stored);
     else
         v.text = BoundedStoredText(def, stored);  // listed choice or not
-    Notes notes;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->Assign(i, v, notes);
-    }
-    impl_->Notify(notes);
+    impl_->Change(i, v);
 }
 
 void Settings::SetPreviewDisabledObserver(std::function<void()> observer) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard notify(impl_->notifying);
     impl_->previewDisabledObserver = std::move(observer);
 }
 
 void Settings::SetChangeObserver(std::function<void(const std::string&)> observer) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard notify(impl_->notifying);
     impl_->changeObserver = std::move(observer);
 }
 

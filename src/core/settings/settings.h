@@ -1,12 +1,15 @@
 #pragma once
 // Settings: the one keyed store of every user option. Each setting is named
 // by its identifier (exact, case-sensitive: `jpgquality`, `ResizingMethod`),
-// has a kind, and holds one value. Operations, runs and previews read their
-// options here at the moment of use; nothing caches them.
+// has a kind, and holds one value. Operations and previews read their
+// options from the store, or from a snapshot of it, at the moment of use.
+// A run takes a snapshot for each row, so that an edit made during the run
+// reaches the next row whole, never half of one.
 //
 // The store is safe to read from a run's worker thread while the window
 // edits it: every call takes an internal lock. Observers are called after the
-// lock is released, so they may read the store again.
+// lock is released, so they may read the store again; changes are reported
+// one at a time, in order, and never to an observer already replaced.
 //
 // A name that is no setting raises std::invalid_argument naming it; a text
 // that cannot be converted raises ConversionError naming setting and text.
@@ -84,6 +87,16 @@ public:
     // The value parsed as a strict integer; ConversionError names the setting and text.
     int SettingInteger(std::string_view name) const;
 
+    // Compare-and-set: sets the value from `text` (as SetSettingText) only
+    // when the value's text is still `expected`. False when it was not.
+    bool Update(std::string_view name, std::string_view expected, std::string_view text);
+
+    // An immutable copy of every value, taken in one step.
+    std::shared_ptr<const Settings> Snapshot() const;
+    // Takes every value of `other` in one step (a profile loaded into a
+    // copy, for one). The change observer hears one call with an empty name.
+    void ApplyAll(const Settings& other);
+
     // Text to store for the setting ("cbChecked"/"cbUnChecked", "True"/"False", value text).
     std::string StoredText(std::string_view name) const;
     // Sets the setting from a stored text, by kind.
@@ -92,7 +105,8 @@ public:
     // Called (outside the lock) when `enablechangepreview` turns unticked:
     // the window clears its "After" pane.
     void SetPreviewDisabledObserver(std::function<void()> observer);
-    // Called after any value changes, with the setting's name.
+    // Called after any value changes, with the setting's name; with an
+    // empty name when ApplyAll changed several at once.
     void SetChangeObserver(std::function<void(const std::string&)> observer);
 
 private:

@@ -154,7 +154,7 @@ TEST_F(RunFixture, FullRunNeverReplacesALaterRowsSourceNorWritesOutsideItsFolder
     WriteBytes(tmp.Path("victim.png"), "victim");
     settings.SetSettingText("savefolder", OutDir());
     settings.SetSettingChecked("addprefixandsuffixonly", true);
-    list.RemoveAll();
+    list.ClearCommand();
     AddImage("01.png", 4, 3);
     struct {
         const char *prefix, *replaceTo, *name;

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(RenameOnly, SameFolderCopiesOrMoves) {
     for (bool overwrite : {false, true}) {
-        list.RemoveAll();
+        list.ClearCommand();
         written.clear();
         fs::remove(tmp.Path("new_photo.jpg"));
         AddFile("photo.jpg", "source");
@@ -45,6 +45,17 @@ TEST_F(RenameOnly, SameFolderCopiesOrMoves) {
         EXPECT_EQ(written, Strings{"Rename " + tmp.Path("photo.jpg") + " to new_photo.jpg"});
         EXPECT_EQ(observer.messages.back(), "Completed Processing 1 image");
     }
+}
+
+TEST_F(RenameOnly, TheUsersImageFormatIsLeftAlone) {
+    AddFile("a.png", "A");
+    settings.SetSettingText("imageformat", "JPEG");
+    std::vector<std::string> changed;
+    settings.SetChangeObserver([&](const std::string& name) { changed.push_back(name); });
+    observer.onProgress = [&](int) { EXPECT_EQ(settings.SettingText("imageformat"), "JPEG"); };
+    runner.StartBatch();
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(ReadBytes(OutDir() + "a.png"), "A");  // copied "As Is", under its own name
 }
 
 TEST_F(RenameOnly, SameFolderMoveNeverLandsOnAnotherFile) {
@@ -116,7 +127,7 @@ TEST_F(RenameOnly, NamesKeepTheSourceExtensionAndTheFormatComesBack) {
 
 TEST_F(RenameOnly, TargetThatIsItsOwnSourceStaysIntact) {
     for (bool overwrite : {false, true}) {
-        list.RemoveAll();
+        list.ClearCommand();
         written.clear();
         AddFile("keep.jpg", "precious");
         settings.SetSettingText("savefolder", "[Source Folder]/");

@@ -5,6 +5,7 @@
 
 #include "core/batch/encoding.h"
 #include "core/batch/file_ops.h"
+#include "core/batch/row_job.h"
 #include "core/batch/run_fixture.h"
 #include "core/batch/status_log.h"
 #include "core/codecs/image_io.h"
@@ -191,6 +192,44 @@ TEST_F(RunFixture, RestartNumberAdvancesByTheRowsPassed) {
     EXPECT_EQ(settings.SettingText("startnumber"), "23");
 }
 
+TEST_F(RunFixture, StartNumberWriteBack) {
+    for (int i = 0; i < 3; ++i) AddImage(RowFile(i));
+    settings.SetSettingChecked("restartnumberateachrun", true);
+    // Edited during the run: the user's number wins over the run's.
+    observer.onProgress = [&](int position) {
+        if (position == 1) settings.SetSettingText("startnumber", "40");
+    };
+    runner.StartBatch();
+    EXPECT_EQ(settings.SettingText("startnumber"), "40");
+    observer.onProgress = nullptr;
+
+    // Past the integer range the number is not stored: the next run could not read it.
+    settings.SetSettingText("startnumber", "2147483646");
+    observer.messages.clear();
+    runner.StartBatch();
+    EXPECT_EQ(settings.SettingText("startnumber"), "2147483646");
+    ASSERT_FALSE(observer.errors.empty());
+    EXPECT_NE(observer.errors.back().find("2147483649"), std::string::npos) << observer.errors.back();
+}
+
+TEST_F(RunFixture, AStoppedRowLeavesNoTemporaryFile) {
+    AddImage("a.png", 64, 48);
+    RowJob job;
+    job.entry = list.Row(0);
+    job.settings = settings.Snapshot();
+    job.outputName = "a.png";
+    job.folder = OutDir();
+    const RunConfig config;
+    std::stop_source stopped;
+    stopped.request_stop();
+    const RowResult result = ProcessRow(job, config, stopped.get_token());
+    EXPECT_EQ(result.status, RowResult::Status::Cancelled);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->Kind(), ErrorKind::Cancelled);
+    EXPECT_FALSE(result.output);
+    EXPECT_FALSE(std::filesystem::exists(OutDir()) && !std::filesystem::is_empty(OutDir()));
+}
+
 TEST_F(RunFixture, PreparesTheOutputNameInTheRow) {
     AddImage("empty.png");
     list.SetField(0, Column::Col_NewFilename, "  ");
@@ -304,7 +343,7 @@ TEST_F(RunFixture, ErrorsOutsideTheGuardedStepsEndTheRun) {
     for (const Case c : {Case{"dpi", "many"}, Case{"startnumber", "one"}}) {
         observer.messages.clear();
         observer.errors.clear();
-        list.RemoveAll();
+        list.ClearCommand();
         AddImage("a.png");
         AddImage("b.png");
         settings.SetSettingChecked("filenamechangeruse", true);
@@ -337,7 +376,7 @@ TEST_F(RunFixture, ANameTooLongForTheFileSystemFailsItsRow) {
 
 TEST_F(RunFixture, TransparencyIsKeptUnlessTheImageIsTurned) {
     for (const char* orientation : {"As Is", "Rotate 180º"}) {
-        list.RemoveAll();
+        list.ClearCommand();
         testing::WriteImage(tmp.Path("t.png"), 8, 4, true);
         AddRow("t.png");
         list.SetField(0, Column::Col_Orientation, orientation);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,7 +65,6 @@ TEST(ImageList, RowsAndFields) {
     const ImageEntry fresh = list.Row(2);
     EXPECT_EQ(fresh.Col_Orientation, "As Is");
     EXPECT_EQ(fresh.Col_Caption, "[UseSettings]");
-    EXPECT_FALSE(fresh.cThumb.has_value());
 
     list.SetField(1, Column::Col_Orientation, kOrientationRotate180);
     list.SetField(1, Column::Col_Caption, "");
@@ -74,14 +74,17 @@ TEST(ImageList, RowsAndFields) {
     EXPECT_EQ(list.Field(1, Column::Col_Caption), "");
     EXPECT_EQ(list.Row(0).SourcePath(), "/photos/trip/a.jpg");
 
-    list.SetThumb(0, Raster(4, 3, PixelFormat::ie24RGB));
-    EXPECT_EQ(list.Row(0).cThumb->Width(), 4);
-    list.SetThumb(0, std::nullopt);
-    EXPECT_FALSE(list.Row(0).cThumb.has_value());
+    EXPECT_EQ(list.Thumb(2), nullptr);
+    const auto thumb = std::make_shared<const Raster>(4, 3, PixelFormat::ie24RGB);
+    list.SetThumb(0, thumb);
+    // The list shares the thumbnail; reading it or the row copies no pixels.
+    EXPECT_EQ(list.Thumb(0).get(), thumb.get());
+    list.SetThumb(0, nullptr);
+    EXPECT_EQ(list.Thumb(0), nullptr);
 
     EXPECT_THROW(list.Field(3, Column::Col_Filename), std::out_of_range);
     EXPECT_THROW(list.SetField(-1, Column::Col_Caption, "x"), std::out_of_range);
-    EXPECT_THROW(list.Remove(3), std::out_of_range);
+    EXPECT_THROW(list.Thumb(3), std::out_of_range);
     EXPECT_EQ(list.Count(), 3);
 }
 
@@ -109,31 +112,70 @@ TEST(ImageList, DeleteRemovesOnlyTheFirstSelectedRow) {
 TEST(ImageList, ClearResetsTheWindowState) {
     ImageList list;
     for (const char* name : {"a", "b"}) list.Append(Entry(name));
-    list.crow = 1;
-    list.lastpos = 0;
-    list.lastcount = 2;
+    list.SetCrow(1);
+    list.SetThumbnailMark(0, 2);
     EXPECT_TRUE(list.ClearCommand());
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.CountText(), "Count : 0");
-    EXPECT_EQ(list.crow, -1);
-    EXPECT_EQ(list.lastpos, -1);
-    EXPECT_EQ(list.lastcount, 0);
+    EXPECT_EQ(list.Crow(), -1);
+    EXPECT_EQ(list.Lastpos(), -1);
+    EXPECT_EQ(list.Lastcount(), 0);
 }
 
 TEST(ImageList, RunInProgressRefusesRemovals) {
     ImageList list;
     for (const char* name : {"a", "b"}) list.Append(Entry(name));
     list.SetSelected(0, true);
-    list.crow = 1;
+    list.SetCrow(1);
     list.SetProcessing(true);
     EXPECT_FALSE(list.DeleteCommand());
     EXPECT_FALSE(list.ClearCommand());
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(list.crow, 1);
+    EXPECT_EQ(list.Crow(), 1);
 
     list.SetProcessing(false);
     EXPECT_TRUE(list.DeleteCommand());
     EXPECT_EQ(Names(list), std::vector<std::string>{"b"});
+}
+
+// Records what a grid over the list would hear.
+struct Heard : ImageListListener {
+    void RowsInserted(int first, int count) override { lines.push_back("+" + Span(first, count)); }
+    void RowChanged(int row, RowId id) override {
+        lines.push_back("~" + std::to_string(row) + " #" + std::to_string(id));
+    }
+    void RowsRemoved(int first, int count) override { lines.push_back("-" + Span(first, count)); }
+    static std::string Span(int first, int count) { return std::to_string(first) + "x" + std::to_string(count); }
+    std::vector<std::string> lines;
+};
+
+TEST(ImageList, StableIdsAndChangeNotifications) {
+    ImageList list;
+    Heard heard;
+    list.SetListener(&heard);
+    for (const char* name : {"a", "b", "c"}) list.Append(Entry(name));
+    const RowId c = list.Row(2).id;
+    list.SetField(2, Column::Col_NewFilename, "c-new.jpg");
+    list.SetField(2, Column::Col_NewFilename, "c-new.jpg");  // no change, no notification
+    list.SetSelected(0, true);
+    EXPECT_TRUE(list.DeleteCommand());
+    // Row "c" moved up one place and kept its id.
+    EXPECT_EQ(list.RowOf(c), 1);
+    EXPECT_TRUE(list.SetThumbOf(c, std::make_shared<const Raster>(2, 2, PixelFormat::ie24RGB)));
+    EXPECT_NE(list.Thumb(1), nullptr);
+    EXPECT_TRUE(list.ClearCommand());
+    EXPECT_EQ(list.RowOf(c), -1);
+    EXPECT_FALSE(list.SetThumbOf(c, nullptr));  // a filler that finishes late changes nothing
+    list.Append(Entry("d"));
+    EXPECT_GT(list.Row(0).id, c);  // ids are never reused
+
+    const std::string cid = " #" + std::to_string(c);
+    EXPECT_EQ(heard.lines,
+              (std::vector<std::string>{"+0x1", "+1x1", "+2x1", "~2" + cid, "-0x1", "~1" + cid, "-0x2", "+0x1"}));
+
+    list.SetListener(nullptr);
+    list.Append(Entry("e"));
+    EXPECT_EQ(heard.lines.size(), 8u);
 }
 
 }  // namespace

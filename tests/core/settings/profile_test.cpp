@@ -158,6 +158,15 @@ TEST(Profile, LoadingFilenameChangeOnlyFalseTicksTheFilenameChanger) {
     EXPECT_TRUE(s.SettingChecked("filenamechangeruse"));  // applied after its own element
 }
 
+TEST(Profile, LoadsInOneStep) {
+    Settings s;
+    std::vector<std::string> heard;
+    s.SetChangeObserver([&](const std::string& name) { heard.push_back(name); });
+    ApplyProfileText(s, "<jpgquality.Value>90</jpgquality.Value><prefix.Value>p</prefix.Value>");
+    EXPECT_EQ(heard, std::vector<std::string>{""});
+    EXPECT_EQ(s.SettingText("jpgquality"), "90");
+}
+
 TEST(Profile, BadTrackBarValueEndsTheLoad) {
     TempFolder dir;
     const auto file = dir.Path("bad.xml");

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/errors.h"
@@ -340,6 +342,57 @@ TEST(Settings, CopiesCarryValuesButNotObservers) {
     EXPECT_EQ(a.SettingText("prefix"), "x");
     a = b;
     EXPECT_EQ(a.SettingText("prefix"), "y");
+}
+
+TEST(Settings, UpdateSetsOnlyWhatItExpects) {
+    Settings s;
+    Recorder r;
+    r.Attach(s);
+    EXPECT_TRUE(s.Update("startnumber", "1", "11"));
+    EXPECT_EQ(s.SettingText("startnumber"), "11");
+    // The user changed the number meanwhile: it stays.
+    s.SetSettingText("startnumber", "500");
+    EXPECT_FALSE(s.Update("startnumber", "11", "21"));
+    EXPECT_EQ(s.SettingText("startnumber"), "500");
+    EXPECT_EQ(r.changes, (std::vector<std::string>{"startnumber", "startnumber"}));
+}
+
+TEST(Settings, ApplyAllIsOneStepWithOneNotification) {
+    Settings s;
+    s.SetSettingChecked("enablechangepreview", true);
+    Recorder r;
+    r.Attach(s);
+    Settings edit(s);
+    edit.SetSettingText("resizewidth", "30");
+    edit.SetSettingText("resizeheight", "20");
+    edit.SetSettingChecked("enablechangepreview", false);
+    const auto before = s.Snapshot();
+    s.ApplyAll(edit);
+    EXPECT_EQ(r.changes, std::vector<std::string>{""});
+    EXPECT_EQ(r.previewCleared, 1);
+    EXPECT_EQ(s.SettingText("resizewidth"), "30");
+    EXPECT_EQ(s.SettingText("resizeheight"), "20");
+    // A snapshot keeps what it saw.
+    EXPECT_NE(before->SettingText("resizewidth"), "30");
+    s.ApplyAll(edit);  // nothing new
+    EXPECT_EQ(r.changes.size(), 1u);
+}
+
+TEST(Settings, ARemovedObserverIsNeverCalledAgain) {
+    Settings s;
+    std::atomic<bool> removed{false}, late{false};
+    s.SetChangeObserver([&](const std::string&) {
+        std::this_thread::yield();
+        if (removed) late = true;
+    });
+    std::thread editor([&] {
+        for (int i = 0; i < 2000; ++i) s.SetSettingText("prefix", std::to_string(i));
+    });
+    std::this_thread::yield();
+    s.SetChangeObserver(nullptr);
+    removed = true;
+    editor.join();
+    EXPECT_FALSE(late);
 }
 
 }  // namespace

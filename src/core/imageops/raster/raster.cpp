@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "core/common/color.h"
 #include "core/common/errors.h"
@@ -56,9 +57,12 @@ uint8_t* MapTemporaryFile(size_t bytes) {
         if (fd >= 0) unlink(tmpl.c_str());
     }
     if (fd < 0) throw ImageError("Cannot create a temporary file for image pixels in " + folder);
-    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    // The blocks are reserved now, so that a full disk is this error rather
+    // than a SIGBUS when a pixel is first written.
+    if (const int error = posix_fallocate(fd, 0, static_cast<off_t>(bytes)); error != 0) {
         close(fd);
-        throw ImageError("Cannot size a temporary file for image pixels (disk full?)");
+        throw ImageError("Cannot reserve a temporary file for image pixels: " + std::string(std::strerror(error)),
+                         folder, std::error_code(error, std::generic_category()));
     }
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);

@@ -43,10 +43,12 @@ std::pair<long long, long long> CaptionPosition(const std::string& a, long long 
 }
 
 // Pure white is the key that clears the caption layer's untouched area, so
-// a white setting is nudged off it, and stays nudged. The colour is compared,
-// not the text: "#ffffff" is white too.
-void NudgeOffWhite(Settings& settings, const char* name) {
-    if (HexToColor(settings.SettingText(name)) == kWhite) settings.SetSettingText(name, "#FFFFFE");
+// a white setting's colour is nudged off it (the setting itself is left as
+// the user chose it). The colour is compared, not the text: "#ffffff" is
+// white too.
+TColor NudgedOffWhite(const Settings& settings, const char* name) {
+    const TColor color = HexToColor(settings.SettingText(name));
+    return color == kWhite ? HexToColor("#FFFFFE") : color;
 }
 
 // The caption strip: the image on a canvas one caption line taller, in the
@@ -64,13 +66,20 @@ void AddBorderStrip(WorkImage& image, WorkImage& borderpic, TColor colour, int h
 
 }  // namespace
 
-void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings, const ImageList& list, int row) {
-    const std::string a = ChoosePlacement(settings.SettingText("textalignment"));
-    if (a == "None") return;
+void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, const Settings& settings, const ImageList& list,
+                      int row) {
+    if (row < 0 || row >= list.Count()) {
+        if (settings.SettingText("textalignment") == "None") return;
+        throw ImageError("There is no image list row " + std::to_string(row));
+    }
+    ApplyTextCaption(image, borderpic, settings, list.Row(row), row);
+}
 
-    if (row < 0 || row >= list.Count()) throw ImageError("There is no image list row " + std::to_string(row));
+void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, const Settings& settings, const ImageEntry& entry,
+                      int row, std::optional<std::uint64_t> seed) {
+    const std::string a = ChoosePlacement(settings.SettingText("textalignment"), seed);
+    if (a == "None") return;
     if (image.Empty()) throw ImageError("There is no image to put a caption on");
-    const ImageEntry entry = list.Row(row);
 
     std::string t = ChooseCaptionText(entry.Col_Caption, settings.SettingText("textcaption"),
                                       settings.SettingChecked("trimspacingfromtext"));
@@ -99,23 +108,21 @@ void ApplyTextCaption(WorkImage& image, WorkImage& borderpic, Settings& settings
     if (!transparentBox) HexToColor(settings.SettingText("textcaptionbackgroundcolor"));
     const bool border = settings.SettingChecked("captioninborder") && a.find("Middle") == std::string::npos;
     const TColor borderColour = border ? HexToColor(settings.SettingText("captionbordercolor")) : kWhite;
-    const int h = MeasureText(font, t).height;
+    const TextMeasure m = MeasureText(font, t);
+    const int h = m.height;
 
     const int turn = VerticalTurn(a);
     image.currentLayer = 0;
     if (turn) Rotate(image.raster(), turn);
     if (border) AddBorderStrip(image, borderpic, borderColour, h, a == "Vertical Left BottomUp");
 
-    const TextMeasure m = MeasureText(font, t);
     const auto [x, y] = CaptionPosition(a, image.Width(), image.Height(), m.width, m.height, shadow);
 
     CaptionDrawing drawing;
     drawing.text = t;
     drawing.font = font;
-    NudgeOffWhite(settings, "fontcolor");
-    NudgeOffWhite(settings, "textcaptionbackgroundcolor");
-    drawing.color = HexToColor(settings.SettingText("fontcolor"));
-    if (!transparentBox) drawing.background = HexToColor(settings.SettingText("textcaptionbackgroundcolor"));
+    drawing.color = NudgedOffWhite(settings, "fontcolor");
+    if (!transparentBox) drawing.background = NudgedOffWhite(settings, "textcaptionbackgroundcolor");
     drawing.diagonal = a == "Diagonal";
     drawing.opacity = 1.0 - transparency / 100.0;
     drawing.x = x + xOffset;

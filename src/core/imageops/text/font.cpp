@@ -297,8 +297,10 @@ void CheckHeight(const FontSpec& font) {
         throw ImageError("Font height " + std::to_string(font.height) + " is out of range");
 }
 
+// A copy of the glyph: drawing happens after the engine's lock is released,
+// when another thread may already have trimmed the glyph cache.
 struct PlacedGlyph {
-    const Glyph* glyph;
+    Glyph glyph;
     int penX;
     int baseline;
 };
@@ -313,7 +315,7 @@ int Layout(FontEngine& engine, const FontSpec& wanted, std::string_view text, st
         const char32_t cp = NextCodepoint(text, i);
         auto [source, index] = engine.FaceFor(font, wanted, cp);
         const Glyph& glyph = engine.GlyphFor(source, index, wanted.height);
-        if (placed) placed->push_back({&glyph, pen, baseline});
+        if (placed) placed->push_back({glyph, pen, baseline});
         pen += glyph.advance;
     }
     return pen;
@@ -360,13 +362,17 @@ void DrawText(Raster& raster, const FontSpec& font, TColor color, int x, int y, 
               std::optional<TColor> background) {
     CheckHeight(font);
     FontEngine& engine = FontEngine::Instance();
-    std::lock_guard lock(engine.mutex);
     std::vector<PlacedGlyph> placed;
-    const int width = Layout(engine, font, text, &placed);
+    int width = 0;
+    {
+        // The engine is shared; only the layout needs it.
+        std::lock_guard lock(engine.mutex);
+        width = Layout(engine, font, text, &placed);
+    }
     if (raster.Empty()) return;
     if (background) FillRect(raster, x, y, width, font.height, *background);
     for (const PlacedGlyph& p : placed) {
-        const Glyph& g = *p.glyph;
+        const Glyph& g = p.glyph;
         const long long left = static_cast<long long>(x) + p.penX + g.left;
         const long long top = static_cast<long long>(y) + p.baseline - g.top;
         for (int r = 0; r < g.rows; ++r) {

@@ -3,29 +3,31 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 
 #include "core/codecs/image_io.h"
+#include "core/imageops/filters/shadow.h"
+#include "core/imageops/geometry/resample.h"
+#include "core/imageops/layers/layers.h"
 #include "core/imageops/text/caption_layer.h"
 #include "core/imageops/text/caption_placement.h"
-#include "core/imageops/layers/layers.h"
-#include "core/imageops/geometry/resample.h"
-#include "core/imageops/filters/shadow.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
 
 struct WatermarkCache::Impl {
+    std::mutex mutex;
     std::string path;
     uintmax_t size = 0;
     std::filesystem::file_time_type modified;
     bool filled = false;
-    std::unique_ptr<WorkImage> image;  // null when the file did not load
+    std::shared_ptr<const WorkImage> image;  // null when the file did not load
 };
 
 WatermarkCache::WatermarkCache() : impl_(std::make_unique<Impl>()) {}
 WatermarkCache::~WatermarkCache() = default;
 
-const WorkImage* WatermarkCache::Get(const std::string& path) {
+std::shared_ptr<const WorkImage> WatermarkCache::Get(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (path.empty() || !fs::is_regular_file(path, error)) return nullptr;
@@ -34,21 +36,22 @@ const WorkImage* WatermarkCache::Get(const std::string& path) {
     const fs::file_time_type modified = fs::last_write_time(path, error);
     if (error) return nullptr;
     Impl& c = *impl_;
-    if (c.filled && c.path == path && c.size == size && c.modified == modified) return c.image.get();
+    std::lock_guard lock(c.mutex);
+    if (c.filled && c.path == path && c.size == size && c.modified == modified) return c.image;
 
     c.filled = true;
     c.path = path;
     c.size = size;
     c.modified = modified;
-    c.image = std::make_unique<WorkImage>();
+    auto image = std::make_shared<WorkImage>();
     try {
-        LoadImage(path, *c.image);
-        if (c.image->Empty()) c.image.reset();
+        LoadImage(path, *image);
+        c.image = image->Empty() ? nullptr : std::move(image);
     } catch (const std::exception&) {
         // A watermark that does not load is left out, not an error of the row.
         c.image.reset();
     }
-    return c.image.get();
+    return c.image;
 }
 
 namespace {
@@ -74,11 +77,12 @@ int ClampToInt(long long v) {
 
 }  // namespace
 
-void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& settings, WatermarkCache& cache) {
-    const std::string a = ChoosePlacement(settings.SettingText("watermarkalignment"));
+void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& settings, WatermarkCache& cache,
+                    std::optional<std::uint64_t> seed) {
+    const std::string a = ChoosePlacement(settings.SettingText("watermarkalignment"), seed);
     if (a == "None" || image.Empty()) return;
 
-    const WorkImage* watermark = cache.Get(settings.SettingText("watermarkimage"));
+    const std::shared_ptr<const WorkImage> watermark = cache.Get(settings.SettingText("watermarkimage"));
     if (!watermark) return;
 
     // Every number is read before anything changes.

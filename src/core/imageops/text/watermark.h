@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/imageops/raster/workimage.h"
@@ -11,20 +12,23 @@ namespace mirovane {
 
 class Settings;
 
-// Keeps the decoded watermark file between rows of one run while its path,
-// size and modification time are unchanged.
+// Keeps the decoded watermark file between rows while its path, size and
+// modification time are unchanged. A run has its own, so that it loads its
+// watermark once; rows may share it from several threads.
 class WatermarkCache {
 public:
     WatermarkCache();
     ~WatermarkCache();
     // The watermark as loaded from `path` (nullptr when it cannot be loaded).
-    const WorkImage* Get(const std::string& path);
+    std::shared_ptr<const WorkImage> Get(const std::string& path);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& settings, WatermarkCache& cache);
+// A random placement is chosen with `seed` (or from the clock without one).
+void ApplyWatermark(WorkImage& image, WorkImage& borderpic, const Settings& settings, WatermarkCache& cache,
+                    std::optional<std::uint64_t> seed = std::nullopt);
 
 }  // namespace mirovane

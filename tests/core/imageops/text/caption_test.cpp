@@ -290,8 +290,9 @@ TEST_F(CaptionTest, PureWhiteIsNudgedOffTheKey) {
         settings_.SetSettingText("textcaptionbackgroundcolor", white);
         settings_.SetSettingChecked("enabletexttransparency", false);
         Caption("Top Left");
-        EXPECT_EQ(settings_.SettingText("fontcolor"), "#FFFFFE");
-        EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), "#FFFFFE");
+        // Only the drawing is nudged: the colour the user chose stays.
+        EXPECT_EQ(settings_.SettingText("fontcolor"), white);
+        EXPECT_EQ(settings_.SettingText("textcaptionbackgroundcolor"), white);
         // (255, 255, 254) over black at full weight: floor(c * 255 / 256) per channel.
         EXPECT_FALSE(BoxOf(image_.raster(), {254, 254, 253}).Empty());
     }

@@ -294,7 +294,7 @@ TEST_F(WatermarkTest, CacheAndStorageGiveTheSamePixelsAsLoadingAnew) {
         return image.raster();
     };
     const Raster first = run(cache_, "In Memory");
-    const WorkImage* kept = cache_.Get(path);
+    const std::shared_ptr<const WorkImage> kept = cache_.Get(path);
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(SamePixels(run(cache_, "In Memory"), first));
     EXPECT_EQ(cache_.Get(path), kept);
@@ -306,7 +306,7 @@ TEST_F(WatermarkTest, CacheAndStorageGiveTheSamePixelsAsLoadingAnew) {
     // A changed file is loaded again.
     WriteMark("mark.png", Solid(120, 90, kRed));
     fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
-    const WorkImage* reloaded = cache_.Get(path);
+    const std::shared_ptr<const WorkImage> reloaded = cache_.Get(path);
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(reloaded->raster().PixelRGB(0, 0), kRed);
 }
