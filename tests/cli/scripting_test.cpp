@@ -2,7 +2,6 @@
 // short options, targets that are never replaced silently, shards, the order
 // of numbering, and the formats and metadata photographers have.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,6 +17,7 @@
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "support/hostile_files.h"
+#include "support/icc_profiles.h"
 #include "support/shell.h"
 
 namespace mirovane {
@@ -312,17 +312,6 @@ const char* const kXmp =
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:subject><rdf:Bag><rdf:li>lighthouse</rdf:li></rdf:Bag>"
     "</dc:subject></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 
-// The sRGB profile's bytes: a profile the pixels need no conversion for.
-std::vector<uint8_t> SrgbProfile() {
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
 // The colour profile is no metadata: it describes the pixels and stays with
 // them whether or not the EXIF block does.
 TEST_F(Scripting, XmpTravelsWithTheExifBlockTheProfileWithThePixels) {
@@ -330,7 +319,7 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlockTheProfileWithThePixels) {
     image.params.exif.present = true;
     image.params.exif.dateTimeOriginal = "2022:01:02 03:04:05";
     image.params.xmp = kXmp;
-    image.params.iccProfile = SrgbProfile();
+    image.params.iccProfile = testing::SrgbProfile();
     fs::create_directories(tmp.Path("x"));
     SaveImage(tmp.Path("x/keep.jpg"), image, FileFormat::JPEG);
     for (const bool keepExif : {true, false}) {

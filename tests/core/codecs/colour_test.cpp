@@ -13,22 +13,13 @@
 // clang-format on
 
 #include "core/codecs/codec_fixture.h"
+#include "support/icc_profiles.h"
 #include "support/shell.h"
 
 namespace mirovane {
 namespace {
 
 using namespace mirovane::testing;
-
-// The profile's ICC bytes; the profile is closed.
-std::vector<uint8_t> ProfileBytes(cmsHPROFILE p) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 // A profile with sRGB primaries (or grey) but a straight tone curve: a
 // stored 128 means half the light, which sRGB writes as about 188.
@@ -80,13 +71,7 @@ TEST(ColourManagement, EmbeddedProfilesAreAppliedOnLoad) {
 
 TEST(ColourManagement, AnSrgbProfileLeavesThePixelsAsStored) {
     TempFolder tmp;
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(srgb, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(srgb, bytes.data(), &size);
-    cmsCloseProfile(srgb);
-    WritePngWithProfile(tmp.Path("s.png"), false, bytes);
+    WritePngWithProfile(tmp.Path("s.png"), false, SrgbProfile());
     EXPECT_EQ(Load(tmp.Path("s.png")).raster().PixelRGB(1, 1), (RGB{128, 128, 128}));
 }
 
@@ -220,10 +205,6 @@ std::vector<uint8_t> ProfileWithoutCurves(bool grey) {
     cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
     cmsMLUfree(text);
     return ProfileBytes(p);
-}
-
-std::vector<uint8_t> SrgbProfile() {
-    return ProfileBytes(cmsCreate_sRGBProfile());
 }
 
 // The profile exiv2 finds in the file, as a reader other than ours sees it.
