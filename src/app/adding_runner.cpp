@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 
+#include "core/common/cancel.h"
+#include "core/common/errors.h"
 #include "core/imagelist/adding.h"
 
 namespace mirovane::app {
@@ -15,8 +17,6 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(50);
 // The window takes what arrived every so often, for at most a slice.
 constexpr auto kDrainInterval = std::chrono::milliseconds(5);
 constexpr auto kDrainSlice = std::chrono::milliseconds(20);
-
-struct Cancelled {};
 
 std::vector<std::string> ToStd(const QStringList& paths) {
     std::vector<std::string> out;
@@ -33,7 +33,7 @@ AddingRunner::AddingRunner(RowsHandler rows, LineHandler line, QObject* parent)
 }
 
 AddingRunner::~AddingRunner() {
-    cancel_ = true;
+    stop_.request_stop();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -69,7 +69,7 @@ void AddingRunner::Submit(Request request) {
 
 void AddingRunner::StartNext() {
     if (worker_.joinable()) worker_.join();
-    if (waiting_.empty() || cancel_) {
+    if (waiting_.empty() || stop_.stop_requested()) {
         busy_ = false;
         drain_.stop();
         emit Finished();
@@ -78,6 +78,7 @@ void AddingRunner::StartNext() {
     Request request = std::move(waiting_.front());
     waiting_.pop_front();
     worker_ = std::thread([this, request = std::move(request)] {
+        const StopScope scope(stop_.get_token());
         auto batch = std::make_shared<std::vector<ImageEntry>>();
         auto lastFlush = std::chrono::steady_clock::now();
         auto flush = [&] {
@@ -87,7 +88,7 @@ void AddingRunner::StartNext() {
             lastFlush = std::chrono::steady_clock::now();
         };
         const RowSink sink = [&](ImageEntry entry) {
-            if (cancel_) throw Cancelled{};
+            ThrowIfStopped();
             batch->push_back(std::move(entry));
             if (batch->size() >= kBatchRows || std::chrono::steady_clock::now() - lastFlush >= kBatchInterval) flush();
         };
@@ -109,7 +110,7 @@ void AddingRunner::StartNext() {
                     AddDropped(sink, ToStd(request.paths), request.includeSubfolders, request.useExifOrientation, log);
                     break;
             }
-        } catch (const Cancelled&) {
+        } catch (const CancelledError&) {
             return;
         } catch (const std::exception& e) {
             flush();

@@ -8,10 +8,10 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -55,7 +55,8 @@ private:
     LineHandler line_;
     std::deque<Request> waiting_;
     std::thread worker_;
-    std::atomic<bool> cancel_{false};
+    // Closing the window stops a search where it is, not after it.
+    std::stop_source stop_;
     std::mutex inboxMutex_;
     std::deque<std::function<void()>> inbox_;
     QTimer drain_;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/codecs/codec.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -154,7 +155,7 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
             for (int i = 0; i < count && x < h.width; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
         } else if (value == 0) {
             x = 0;
-            ++y;
+            if (++y % 16 == 0) ThrowIfStopped(path);
         } else if (value == 1) {
             return;
         } else if (value == 2) {
@@ -194,6 +195,7 @@ void LoadBmp(const std::string& path, Location where, Raster& raster, IOParams& 
         if (alpha) out.CreateAlpha();
         bool anyAlpha = false;
         for (int fy = 0; fy < h.height; ++fy) {
+            if (fy % 16 == 0) ThrowIfStopped(path);
             const int y = h.topDown ? fy : h.height - 1 - fy;
             const uint8_t* src = &d[h.dataOffset + stride * fy];
             uint8_t* row = out.Row(y);
@@ -327,13 +329,16 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     std::vector<uint8_t> data;
     const size_t stride = (static_cast<size_t>(w) * bpp + 31) / 32 * 4;
     if (rle) {
-        for (int y = h - 1; y >= 0; --y)
+        for (int y = h - 1; y >= 0; --y) {
+            if (y % 16 == 0) ThrowIfStopped();
             EncodeRleRow(pi.indices.data() + static_cast<size_t>(y) * w, w, bpp == 4, data);
+        }
         data.push_back(0);
         data.push_back(1);
     } else {
         data.assign(stride * h, 0);
         for (int y = 0; y < h; ++y) {
+            if (y % 16 == 0) ThrowIfStopped();
             uint8_t* dst = data.data() + stride * (h - 1 - y);
             if (bpp == 24) {
                 std::memcpy(dst, rgb->Row(y), static_cast<size_t>(w) * 3);

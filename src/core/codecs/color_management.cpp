@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/cancel.h"
 #include "core/common/parallel.h"
 
 namespace mirovane::codecs {
@@ -30,6 +31,16 @@ cmsHPROFILE CreateSrgbGrey() {
     cmsFreeToneCurve(curve);
     return p;
 }
+
+struct Transform {
+    cmsHTRANSFORM h = nullptr;
+    explicit Transform(cmsHTRANSFORM t) : h(t) {}
+    ~Transform() {
+        if (h) cmsDeleteTransform(h);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+};
 
 // Transforms shared between threads must not use lcms's one-pixel cache.
 cmsHTRANSFORM MakeTransform(cmsHPROFILE in, cmsUInt32Number inType, cmsHPROFILE out, cmsUInt32Number outType) {
@@ -85,12 +96,16 @@ bool IsColour(PixelFormat f) {
            f == PixelFormat::ie8p;
 }
 
-void RunRows(cmsHTRANSFORM t, Raster& raster) {
+void RunRows(const Transform& t, Raster& raster) {
     const int w = raster.Width();
+    const std::stop_token stop = CurrentStopToken();
     ParallelFor(raster.Height(), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            cmsDoTransform(t, raster.Row(y), raster.Row(y), static_cast<cmsUInt32Number>(w));
+        for (int y = begin; y < end; ++y) {
+            if (y % 64 == 0 && stop.stop_requested()) return;
+            cmsDoTransform(t.h, raster.Row(y), raster.Row(y), static_cast<cmsUInt32Number>(w));
+        }
     });
+    ThrowIfStopped();
 }
 
 }  // namespace
@@ -105,14 +120,13 @@ bool ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
         if (IsSrgb(in.h)) return false;
         Profile srgb(cmsCreate_sRGBProfile());
         if (f == PixelFormat::ie8p) {
-            cmsHTRANSFORM t = MakeTransform(in.h, TYPE_RGB_8, srgb.h, TYPE_RGB_8);
-            if (!t) return false;
+            const Transform t(MakeTransform(in.h, TYPE_RGB_8, srgb.h, TYPE_RGB_8));
+            if (!t.h) return false;
             for (RGB& c : raster.palette) {
                 uint8_t px[3] = {c.r, c.g, c.b};
-                cmsDoTransform(t, px, px, 1);
+                cmsDoTransform(t.h, px, px, 1);
                 c = {px[0], px[1], px[2]};
             }
-            cmsDeleteTransform(t);
             return true;
         }
         cmsUInt32Number type = 0;
@@ -123,11 +137,10 @@ bool ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
         else if (f == PixelFormat::ie48RGB)
             type = TYPE_BGR_16;
         if (!type) return false;
-        cmsHTRANSFORM t = cmsCreateTransform(in.h, type, srgb.h, type, INTENT_PERCEPTUAL,
-                                             cmsFLAGS_NOCACHE | (f == PixelFormat::ie32RGB ? cmsFLAGS_COPY_ALPHA : 0));
-        if (!t) return false;
+        const Transform t(cmsCreateTransform(in.h, type, srgb.h, type, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOCACHE | (f == PixelFormat::ie32RGB ? cmsFLAGS_COPY_ALPHA : 0)));
+        if (!t.h) return false;
         RunRows(t, raster);
-        cmsDeleteTransform(t);
         return true;
     } else if (space == cmsSigGrayData) {
         cmsUInt32Number type = 0;
@@ -138,10 +151,9 @@ bool ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
         if (!type) return false;
         Profile grey(CreateSrgbGrey());
         if (!grey.h) return false;
-        cmsHTRANSFORM t = MakeTransform(in.h, type, grey.h, type);
-        if (!t) return false;
+        const Transform t(MakeTransform(in.h, type, grey.h, type));
+        if (!t.h) return false;
         RunRows(t, raster);
-        cmsDeleteTransform(t);
         return true;
     }
     return false;

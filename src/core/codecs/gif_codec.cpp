@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/codecs/codec.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -81,6 +82,7 @@ void LoadGif(const std::string& path, Location where, Raster& raster, IOParams&)
 
             std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
             auto readRow = [&](int y) {
+                if (y % 16 == 0) ThrowIfStopped(path);
                 if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) fail("damaged GIF file");
                 std::memcpy(out.Row(d.Top + y) + d.Left, line.data(), line.size());
             };
@@ -209,8 +211,10 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
             if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_ERROR) fail();
         }
         if (EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_ERROR) fail();
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < h; ++y) {
+            if (y % 16 == 0) ThrowIfStopped();
             if (EGifPutLine(gif, pi.indices.data() + static_cast<size_t>(y) * w, w) == GIF_ERROR) fail();
+        }
         GifFileType* done = wr.gif;
         wr.gif = nullptr;
         if (EGifCloseFile(done, &error) == GIF_ERROR) Fail(path, "cannot write GIF (" + GifErrorText(error) + ")");

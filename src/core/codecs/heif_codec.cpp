@@ -11,6 +11,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
 #include "core/codecs/metadata.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -108,6 +109,8 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     const Opened o = Open(path);
     heif_image_handle* handle = o.handle.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    // libheif decodes in one call: the stop is seen before it.
+    ThrowIfStopped(path);
     heif_image* decoded = nullptr;
     Check(path, heif_decode_image(handle, &decoded, heif_colorspace_RGB,
                                   alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr));
@@ -185,6 +188,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params,
     }
     if (const auto profile = ProfileToWrite(params, true); !profile.empty())
         Check(path, heif_image_set_raw_color_profile(created, "prof", profile.data(), profile.size()));
+    ThrowIfStopped();
     heif_image_handle* written = nullptr;
     Check(path, heif_context_encode_image(context.get(), created, encoder, nullptr, &written));
     const Handle handle(written);

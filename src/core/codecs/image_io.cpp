@@ -7,6 +7,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/metadata.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 
@@ -126,6 +127,7 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format) {
 }
 
 void LoadImage(const std::string& path, WorkImage& image, FileFormat format, const MinimumSize& minimumSize) {
+    ThrowIfStopped(path);
     RequireRegularFile(path);
     format = ReadFormat(path, format);
     Raster raster;
@@ -135,6 +137,8 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format, con
         codecs::LoadJpegReduced(path, image.location, raster, params, minimumSize);
     else
         CodecOf(format).load(path, image.location, raster, params);
+    // Some libraries decode in one call that cannot be interrupted.
+    ThrowIfStopped(path);
     if (codecs::ReadsMetadata(format)) codecs::ReadMetadata(path, params);
     image.Clear();
     image.raster() = std::move(raster);

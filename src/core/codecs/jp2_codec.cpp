@@ -9,6 +9,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -128,8 +129,10 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     if (image->numcomps == 0) Fail(path, "JPEG 2000 file without components");
     CheckImageSize(path, width, height, DecodeBytesPerPixel(image));
     const int w = static_cast<int>(width), h = static_cast<int>(height);
+    ThrowIfStopped(path);
     if (!opj_decode(s.codec, s.stream, image) || !opj_end_decompress(s.codec, s.stream))
         s.Fail(path, "damaged JPEG 2000 file");
+    ThrowIfStopped(path);
     HeaderParams(image, params);
     for (uint32_t i = 0; i < image->numcomps; ++i) {
         const opj_image_comp_t& c = image->comps[i];
@@ -146,6 +149,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     for (uint32_t i = 0; i < std::min<uint32_t>(image->numcomps, 4); ++i) comps.emplace_back(&image->comps[i]);
     const CmykConverter cmykToRgb({}, false);
     for (int y = 0; y < h; ++y) {
+        if (y % 64 == 0) ThrowIfStopped(path);
         uint8_t* row = out.Row(y);
         uint8_t* a = out.HasAlpha() ? out.AlphaRow(y) : nullptr;
         for (int x = 0; x < w; ++x) {
@@ -224,6 +228,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         }
     }
 
+    ThrowIfStopped();
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
     parameters.tcp_numlayers = 1;

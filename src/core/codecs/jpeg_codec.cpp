@@ -1,8 +1,9 @@
-// JPEG through libjpeg-turbo. libjpeg reports fatal errors through
-// error_exit, which here throws; warnings stay quiet, except those about
-// missing or corrupt scan data, which make the file count as damaged: a cut
-// file must not pass for a picture with a grey lower half.
-#include <csetjmp>
+// JPEG through libjpeg-turbo. Fatal errors leave libjpeg's error_exit by a
+// jump to the guarded call in progress (c_boundary.h). Warnings stay quiet,
+// except those about missing or corrupt scan data, which make the file count
+// as damaged: a cut file must not pass for a picture with a grey lower half.
+// A stop request is seen between scanlines and, inside libjpeg's long passes,
+// by its progress monitor.
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
@@ -12,14 +13,17 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/codecs/c_boundary.h"
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
 #include "core/codecs/image_io.h"
 #include "core/codecs/metadata.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -30,10 +34,19 @@ struct JpegError {
     std::string message;
 };
 
+struct ErrorManager {
+    jpeg_error_mgr pub;  // first: libjpeg sees only this part
+    JumpTarget target;
+};
+
+ErrorManager& ManagerOf(j_common_ptr cinfo) {
+    return *reinterpret_cast<ErrorManager*>(cinfo->err);
+}
+
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
-    throw JpegError{text};
+    ManagerOf(cinfo).target.Fail(text);
 }
 
 bool CorruptData(int code) {
@@ -62,46 +75,75 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 // whole coefficient buffer, so thousands of tiny scans cost minutes.
 constexpr int kMaxScans = 500;
 
-void LimitScans(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
-        throw JpegError{"more than " + std::to_string(kMaxScans) + " scans"};
+// Called by libjpeg throughout its long passes (the scans of a progressive
+// file, the Huffman optimisation of an encode).
+void Progress(j_common_ptr cinfo) {
+    JumpTarget& target = ManagerOf(cinfo).target;
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        char text[64];
+        std::snprintf(text, sizeof text, "more than %d scans", kMaxScans);
+        target.Fail(text);
+    }
+    if (StopRequested()) target.Stop();
 }
 
 void OutputMessage(j_common_ptr) {}
 
-void InstallErrors(jpeg_error_mgr& err) {
-    jpeg_std_error(&err);
-    err.error_exit = ErrorExit;
-    err.emit_message = EmitMessage;
-    err.output_message = OutputMessage;
+void InstallErrors(ErrorManager& err, jpeg_progress_mgr& progress) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.pub.output_message = OutputMessage;
+    progress.progress_monitor = Progress;
 }
 
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
+    ErrorManager err{};
     jpeg_progress_mgr progress{};
     Decompressor() {
-        cinfo.err = &err;
-        InstallErrors(err);
-        jpeg_create_decompress(&cinfo);
-        progress.progress_monitor = LimitScans;
+        cinfo.err = &err.pub;
+        InstallErrors(err, progress);
+        (*this)([&] { jpeg_create_decompress(&cinfo); });
         cinfo.progress = &progress;
         // libjpeg's own allocations stop at the budget too (it has no
         // backing store, so a larger request fails).
         cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(MemoryBudget(), LONG_MAX));
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    // Runs libjpeg calls on this object (see Guarded).
+    template <typename Call>
+    auto operator()(const Call& call) -> decltype(call()) {
+        return Guarded<JpegError>(err.target, call);
+    }
 };
 
 struct Compressor {
     jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
     Compressor() {
-        cinfo.err = &err;
-        InstallErrors(err);
-        jpeg_create_compress(&cinfo);
+        cinfo.err = &err.pub;
+        InstallErrors(err, progress);
+        (*this)([&] { jpeg_create_compress(&cinfo); });
+        cinfo.progress = &progress;
     }
     ~Compressor() { jpeg_destroy_compress(&cinfo); }
+    // Runs libjpeg calls on this object (see Guarded).
+    template <typename Call>
+    auto operator()(const Call& call) -> decltype(call()) {
+        return Guarded<JpegError>(err.target, call);
+    }
+};
+
+// The buffer jpeg_mem_dest fills (libjpeg mallocs and grows it; we free it).
+struct MemoryDestination {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    MemoryDestination() = default;
+    MemoryDestination(const MemoryDestination&) = delete;
+    MemoryDestination& operator=(const MemoryDestination&) = delete;
+    ~MemoryDestination() { std::free(buffer); }
 };
 
 JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
@@ -119,10 +161,18 @@ JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
     }
 }
 
-// Asks libjpeg to keep the APP1 segments, where EXIF lives; call before
-// jpeg_read_header.
-void KeepExifSegments(jpeg_decompress_struct& cinfo) {
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+// Asks libjpeg to keep the APP1 segments, where EXIF lives, and reads the
+// header.
+void ReadHeader(Decompressor& d, bool keepExif) {
+    d([&] {
+        if (keepExif) jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_read_header(&d.cinfo, TRUE);
+    });
+}
+
+// True for a progressive (or otherwise multi-scan) file; call after the header.
+bool MultiScan(Decompressor& d) {
+    return d([&] { return jpeg_has_multiple_scans(&d.cinfo) != 0; });
 }
 
 // The resolution of the first EXIF APP1 segment kept by KeepExifSegments.
@@ -156,23 +206,23 @@ bool JfifDensity(const jpeg_decompress_struct& cinfo, IOParams& params) {
 
 // The JFIF density wins; files without one (Adobe RGB and CMYK files, camera
 // files whose JFIF states only an aspect ratio) may state it in EXIF.
-void HeaderParams(const jpeg_decompress_struct& cinfo, IOParams& params) {
-    params.jpegColorSpace = ColorSpaceOf(cinfo.jpeg_color_space);
-    params.jpegProgressive = jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo));
-    if (!JfifDensity(cinfo, params)) ExifDensity(cinfo, params);
+void HeaderParams(Decompressor& d, IOParams& params) {
+    params.jpegColorSpace = ColorSpaceOf(d.cinfo.jpeg_color_space);
+    params.jpegProgressive = MultiScan(d);
+    if (!JfifDensity(d.cinfo, params)) ExifDensity(d.cinfo, params);
 }
 
 // Before any pixel memory: every block of every component needs at least one
 // bit of Huffman-coded data, and the decode (output raster, plus the whole
 // coefficient buffer of a multi-scan file) must fit the memory budget.
-void CheckJpegBounds(const jpeg_decompress_struct& cinfo, const std::string& path, uint64_t dataBytes, int outBytes) {
+void CheckJpegBounds(const jpeg_decompress_struct& cinfo, bool multiScan, const std::string& path, uint64_t dataBytes,
+                     int outBytes) {
     uint64_t blocks = 0;
     for (int c = 0; c < cinfo.num_components; ++c)
         blocks += static_cast<uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
     if (!cinfo.arith_code) CheckDataSize(path, dataBytes, blocks / 8);
     const double pixels = static_cast<double>(cinfo.image_width) * cinfo.image_height;
-    const double coefficients =
-        jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)) ? blocks * sizeof(JBLOCK) : 0.0;
+    const double coefficients = multiScan ? blocks * sizeof(JBLOCK) : 0.0;
     const double output = static_cast<double>(cinfo.output_width) * cinfo.output_height * outBytes;
     CheckImageSize(path, cinfo.image_width, cinfo.image_height, (output + coefficients) / pixels);
 }
@@ -192,11 +242,10 @@ void RequireScanData(const jpeg_decompress_struct& cinfo) {
 Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Location where, IOParams* params,
               const MinimumSize& minimumSize = {}) {
     jpeg_decompress_struct& cinfo = d.cinfo;
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
-    if (params) KeepExifSegments(cinfo);
-    jpeg_read_header(&cinfo, TRUE);
+    d([&] { jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); });  // ICC profile
+    ReadHeader(d, params != nullptr);
     CheckImageSize(path, cinfo.image_width, cinfo.image_height, 0);
-    if (params) HeaderParams(cinfo, *params);
+    if (params) HeaderParams(d, *params);
 
     const auto [maxW, maxH] =
         minimumSize ? minimumSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))
@@ -215,18 +264,19 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-    jpeg_calc_output_dimensions(&cinfo);
-    CheckJpegBounds(cinfo, path, dataBytes, grey ? 1 : 3);
+    d([&] { jpeg_calc_output_dimensions(&cinfo); });
+    CheckJpegBounds(cinfo, MultiScan(d), path, dataBytes, grey ? 1 : 3);
 
     std::vector<uint8_t> icc;
-    JOCTET* iccData = nullptr;
-    unsigned int iccSize = 0;
-    if (jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) && iccData) {
-        icc.assign(iccData, iccData + iccSize);
-        std::free(iccData);
+    {
+        JOCTET* iccData = nullptr;
+        unsigned int iccSize = 0;
+        const bool found = d([&] { return jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) != 0; });
+        const std::unique_ptr<JOCTET, decltype(&std::free)> owned(iccData, &std::free);
+        if (found && iccData) icc.assign(iccData, iccData + iccSize);
     }
 
-    jpeg_start_decompress(&cinfo);
+    d([&] { jpeg_start_decompress(&cinfo); });
     RequireScanData(cinfo);
     if (params && cinfo.scale_denom > 1) {
         params->shrunkFromWidth = static_cast<int>(cinfo.image_width);
@@ -241,7 +291,8 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
         JSAMPROW rows[1] = {line.data()};
         while (cinfo.output_scanline < cinfo.output_height) {
             const int y = static_cast<int>(cinfo.output_scanline);
-            jpeg_read_scanlines(&cinfo, rows, 1);
+            if (y % 16 == 0) ThrowIfStopped(path);
+            d([&] { jpeg_read_scanlines(&cinfo, rows, 1); });
             converter.Convert(line.data(), raster.Row(y), raster.Width());
         }
     } else {
@@ -250,14 +301,15 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
             const int y = static_cast<int>(cinfo.output_scanline);
             const int n = std::min<int>(16, raster.Height() - y);
             for (int i = 0; i < n; ++i) rows[i] = raster.Row(y + i);
-            jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+            ThrowIfStopped(path);
+            d([&] { jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)); });
         }
         if (params)
             ApplyOrKeepIccProfile(raster, icc, *params);
         else
             ApplyIccProfile(raster, icc);
     }
-    jpeg_finish_decompress(&cinfo);
+    d([&] { jpeg_finish_decompress(&cinfo); });
     return raster;
 }
 
@@ -273,10 +325,9 @@ void LoadParameters(const std::string& path, IOParams& params) {
     File f(path, "rb");
     Decompressor d;
     try {
-        jpeg_stdio_src(&d.cinfo, f.get());
-        KeepExifSegments(d.cinfo);
-        jpeg_read_header(&d.cinfo, TRUE);
-        HeaderParams(d.cinfo, params);
+        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        ReadHeader(d, true);
+        HeaderParams(d, params);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
     }
@@ -315,12 +366,14 @@ void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
     cinfo.image_height = static_cast<JDIMENSION>(pixels.Height());
     cinfo.input_components = grey ? 1 : cmyk ? 4 : 3;
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    // RGB, CMYK and YCCK carry an Adobe marker (its transform flag tells
-    // readers which) instead of the JFIF header, which means YCbCr or grey.
-    if (space == JpegColorSpace::RGB) jpeg_set_colorspace(&cinfo, JCS_RGB);
-    if (space == JpegColorSpace::YCbCrK) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    jpeg_set_quality(&cinfo, std::clamp(params.jpegQuality, 1, 100), TRUE);
+    c([&] {
+        jpeg_set_defaults(&cinfo);
+        // RGB, CMYK and YCCK carry an Adobe marker (its transform flag tells
+        // readers which) instead of the JFIF header, which means YCbCr or grey.
+        if (space == JpegColorSpace::RGB) jpeg_set_colorspace(&cinfo, JCS_RGB);
+        if (space == JpegColorSpace::YCbCrK) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+        jpeg_set_quality(&cinfo, std::clamp(params.jpegQuality, 1, 100), TRUE);
+    });
     cinfo.dct_method = JDCT_ISLOW;
     if (cinfo.jpeg_color_space == JCS_YCbCr) {
         cinfo.comp_info[0].h_samp_factor = 2, cinfo.comp_info[0].v_samp_factor = 2;
@@ -329,22 +382,26 @@ void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
     }
     cinfo.optimize_coding = params.jpegOptimalHuffman ? TRUE : FALSE;
     cinfo.smoothing_factor = std::clamp(params.jpegSmoothing, 0, 100);
-    if (params.jpegProgressive) jpeg_simple_progression(&cinfo);
+    if (params.jpegProgressive) c([&] { jpeg_simple_progression(&cinfo); });
     if (params.dpiX > 0 && params.dpiY > 0) {
         cinfo.density_unit = 1;
         cinfo.X_density = static_cast<UINT16>(std::min(params.dpiX, 65535));
         cinfo.Y_density = static_cast<UINT16>(std::min(params.dpiY, 65535));
     }
-    jpeg_start_compress(&cinfo, TRUE);
-    // CMYK samples come from the formula, not from the profile's colour space.
-    if (const auto profile = ProfileToWrite(params, !grey); !cmyk && !profile.empty())
-        jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
+    c([&] {
+        jpeg_start_compress(&cinfo, TRUE);
+        // CMYK samples come from the formula, not from the profile's colour space.
+        if (const auto profile = ProfileToWrite(params, !grey); !cmyk && !profile.empty())
+            jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
+    });
     if (cmyk) {
         std::vector<uint8_t> line(static_cast<size_t>(pixels.Width()) * 4);
         JSAMPROW rows[1] = {line.data()};
         while (cinfo.next_scanline < cinfo.image_height) {
-            BgrToAdobeCmyk(pixels.Row(static_cast<int>(cinfo.next_scanline)), line.data(), pixels.Width());
-            jpeg_write_scanlines(&cinfo, rows, 1);
+            const int y = static_cast<int>(cinfo.next_scanline);
+            if (y % 16 == 0) ThrowIfStopped();
+            BgrToAdobeCmyk(pixels.Row(y), line.data(), pixels.Width());
+            c([&] { jpeg_write_scanlines(&cinfo, rows, 1); });
         }
     } else {
         JSAMPROW rows[16];
@@ -352,10 +409,11 @@ void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
             const int y = static_cast<int>(cinfo.next_scanline);
             const int n = std::min<int>(16, pixels.Height() - y);
             for (int i = 0; i < n; ++i) rows[i] = const_cast<uint8_t*>(pixels.Row(y + i));
-            jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+            ThrowIfStopped();
+            c([&] { jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)); });
         }
     }
-    jpeg_finish_compress(&cinfo);
+    c([&] { jpeg_finish_compress(&cinfo); });
 }
 
 void Save(const std::string& path, const Raster& raster, const IOParams& params) {
@@ -363,7 +421,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     {
         Compressor c;
         try {
-            jpeg_stdio_dest(&c.cinfo, f.get());
+            c([&] { jpeg_stdio_dest(&c.cinfo, f.get()); });
             Encode(c, raster, params);
         } catch (const JpegError& e) {
             Fail(path, "cannot write JPEG (" + e.message + ")");
@@ -382,7 +440,7 @@ const Codec& JpegCodec() {
 Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what) {
     Decompressor d;
     try {
-        jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+        d([&] { jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size())); });
         return Decode(d, what, data.size(), Location::ieMemory, nullptr);
     } catch (const JpegError& e) {
         Fail(what, "damaged JPEG data (" + e.message + ")");
@@ -393,7 +451,7 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
     File f(path, "rb");
     Decompressor d;
     try {
-        jpeg_stdio_src(&d.cinfo, f.get());
+        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
         return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, [&](int, int) {
             return std::pair<int, int>{maxWidth, maxHeight};
         });
@@ -407,7 +465,7 @@ void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IO
     File f(path, "rb");
     Decompressor d;
     try {
-        jpeg_stdio_src(&d.cinfo, f.get());
+        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
         raster = Decode(d, path, FileSize(f.get()), where, &params, minimumSize);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
@@ -425,22 +483,15 @@ std::vector<uint8_t> EncodeJpegToMemory(const Raster& raster, int quality) {
     const bool grey = raster.Format() == PixelFormat::ie8g || raster.Format() == PixelFormat::ie16g ||
                       raster.Format() == PixelFormat::ie1g || raster.Format() == PixelFormat::ie32f;
     params.jpegColorSpace = grey ? JpegColorSpace::Gray : JpegColorSpace::YCbCr;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> out;
-    {
-        codecs::Compressor c;
-        try {
-            jpeg_mem_dest(&c.cinfo, &buffer, &size);
-            codecs::Encode(c, raster, params);
-            out.assign(buffer, buffer + size);
-        } catch (const codecs::JpegError& e) {
-            std::free(buffer);
-            throw ImageError("Cannot encode JPEG (" + e.message + ")");
-        }
+    codecs::MemoryDestination destination;
+    codecs::Compressor c;
+    try {
+        c([&] { jpeg_mem_dest(&c.cinfo, &destination.buffer, &destination.size); });
+        codecs::Encode(c, raster, params);
+    } catch (const codecs::JpegError& e) {
+        throw ImageError("Cannot encode JPEG (" + e.message + ")");
     }
-    std::free(buffer);
-    return out;
+    return std::vector<uint8_t>(destination.buffer, destination.buffer + destination.size);
 }
 
 }  // namespace mirovane

@@ -1,4 +1,6 @@
-// PNG through libpng. libpng's error callback throws; warnings are ignored.
+// PNG through libpng. Errors leave libpng's error callback by a jump to the
+// guarded call in progress (c_boundary.h); warnings are ignored. A stop
+// request is seen between rows.
 #include <png.h>
 #include <zlib.h>
 
@@ -6,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/codecs/c_boundary.h"
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 
@@ -19,32 +23,47 @@ struct PngError {
     std::string message;
 };
 
-[[noreturn]] void ErrorFn(png_structp, png_const_charp message) {
-    throw PngError{message ? message : "error"};
+[[noreturn]] void ErrorFn(png_structp png, png_const_charp message) {
+    static_cast<JumpTarget*>(png_get_error_ptr(png))->Fail(message);
 }
 void WarningFn(png_structp, png_const_charp) {}
 
-struct Reader {
+// A libpng read or write structure with its info structure; calls through
+// operator() run guarded.
+template <bool Read>
+struct PngHandle {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    Reader() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
-        if (png) info = png_create_info_struct(png);
-        if (!png || !info) throw PngError{"out of memory"};
+    JumpTarget target{};
+    PngHandle() {
+        (*this)([&] {
+            png = Read ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &target, ErrorFn, WarningFn)
+                       : png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, ErrorFn, WarningFn);
+            if (png) info = png_create_info_struct(png);
+        });
+        if (!png || !info) {
+            Destroy();
+            throw PngError{"out of memory"};
+        }
     }
-    ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
-};
+    ~PngHandle() { Destroy(); }
+    PngHandle(const PngHandle&) = delete;
+    PngHandle& operator=(const PngHandle&) = delete;
+    template <typename Call>
+    auto operator()(const Call& call) -> decltype(call()) {
+        return Guarded<PngError>(target, call);
+    }
 
-struct Writer {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    Writer() {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
-        if (png) info = png_create_info_struct(png);
-        if (!png || !info) throw PngError{"out of memory"};
+private:
+    void Destroy() {
+        if (Read)
+            png_destroy_read_struct(&png, &info, nullptr);
+        else
+            png_destroy_write_struct(&png, &info);
     }
-    ~Writer() { png_destroy_write_struct(&png, &info); }
 };
+using Reader = PngHandle<true>;
+using Writer = PngHandle<false>;
 
 bool Sniff(std::span<const uint8_t> h) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -152,8 +171,10 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     Reader r;
     png_structp png = r.png;
     png_infop info = r.info;
-    png_init_io(png, f.get());
-    png_read_info(png, info);
+    r([&] {
+        png_init_io(png, f.get());
+        png_read_info(png, info);
+    });
     png_uint_32 width = 0, height = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
@@ -166,16 +187,19 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
 
     const bool palette = type == PNG_COLOR_TYPE_PALETTE;
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (palette) {
-        png_set_packing(png);
-    } else {
-        if (hasTrns) png_set_tRNS_to_alpha(png);
-        if (type == PNG_COLOR_TYPE_GRAY && depth < 8 && (depth > 1 || hasTrns)) png_set_expand_gray_1_2_4_to_8(png);
-        if (type & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
-        if (depth == 16) png_set_swap(png);
-    }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    const int passes = r([&] {
+        if (palette) {
+            png_set_packing(png);
+        } else {
+            if (hasTrns) png_set_tRNS_to_alpha(png);
+            if (type == PNG_COLOR_TYPE_GRAY && depth < 8 && (depth > 1 || hasTrns)) png_set_expand_gray_1_2_4_to_8(png);
+            if (type & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
+            if (depth == 16) png_set_swap(png);
+        }
+        const int n = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        return n;
+    });
     const int channels = png_get_channels(png, info);
     const int outDepth = png_get_bit_depth(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
@@ -217,22 +241,28 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
         else
             SplitAlphaRow<1, 2>(src, dst, a, width);
     };
+    // Every pass reads every row (libpng skips those a pass does not touch).
+    auto readRows = [&](auto rowAt) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) {
+                if (y % 16 == 0) ThrowIfStopped(path);
+                png_bytep row = rowAt(y);
+                r([&] { png_read_row(png, row, nullptr); });
+            }
+    };
     if (!alphaChannel) {
-        std::vector<png_bytep> rows(height);
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.Row(static_cast<int>(y));
-        png_read_image(png, rows.data());
+        readRows([&](png_uint_32 y) { return out.Row(static_cast<int>(y)); });
     } else if (interlaced) {
-        std::vector<png_bytep> rows(height);
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = source(y);
-        png_read_image(png, rows.data());
+        readRows(source);
         for (png_uint_32 y = 0; y < height; ++y) splitAlpha(y);
     } else {
         for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, source(y), nullptr);
+            if (y % 16 == 0) ThrowIfStopped(path);
+            r([&] { png_read_row(png, source(y), nullptr); });
             splitAlpha(y);
         }
     }
-    png_read_end(png, nullptr);
+    r([&] { png_read_end(png, nullptr); });
     if (alphaChannel) out.UpdateAlphaOpaqueFlag();
     if (palette) {
         png_colorp pal = nullptr;
@@ -273,8 +303,10 @@ void LoadParameters(const std::string& path, IOParams& params) {
     try {
         File f(path, "rb");
         Reader r;
-        png_init_io(r.png, f.get());
-        png_read_info(r.png, r.info);
+        r([&] {
+            png_init_io(r.png, f.get());
+            png_read_info(r.png, r.info);
+        });
         HeaderParams(r.png, r.info, params);
         params.comment = PngComment(path);
     } catch (const PngError& e) {
@@ -299,9 +331,11 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
         Writer w;
         png_structp png = w.png;
         png_infop info = w.info;
-        png_init_io(png, f.get());
-        png_set_compression_level(
-            png, params.pngCompression < 0 ? Z_DEFAULT_COMPRESSION : std::min(params.pngCompression, 9));
+        w([&] {
+            png_init_io(png, f.get());
+            png_set_compression_level(
+                png, params.pngCompression < 0 ? Z_DEFAULT_COMPRESSION : std::min(params.pngCompression, 9));
+        });
         const int width = raster.Width(), height = raster.Height();
         const int interlace = params.pngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
         const bool alpha = !raster.AlphaFullyOpaque();
@@ -333,21 +367,22 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
             }
             // Asked-for bits get a palette of all their entries, as in TIFF and GIF.
             if (bits > 0) pi.palette.resize(size_t{1} << depth);
-            png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, interlace,
-                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             std::vector<png_color> pal(pi.palette.size());
             for (size_t i = 0; i < pal.size(); ++i) pal[i] = {pi.palette[i].r, pi.palette[i].g, pi.palette[i].b};
-            png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
+            std::vector<png_byte> trans;
             if (transparentIndex >= 0) {
-                std::vector<png_byte> trans(static_cast<size_t>(transparentIndex) + 1, 255);
+                trans.assign(static_cast<size_t>(transparentIndex) + 1, 255);
                 trans[transparentIndex] = 0;
-                png_set_tRNS(png, info, trans.data(), static_cast<int>(trans.size()), nullptr);
             }
-            if (params.pngBackground) {
-                png_color_16 bk{};
-                bk.index = static_cast<png_byte>(NearestIndex(pi.palette, *params.pngBackground));
-                png_set_bKGD(png, info, &bk);
-            }
+            png_color_16 bk{};
+            if (params.pngBackground) bk.index = static_cast<png_byte>(NearestIndex(pi.palette, *params.pngBackground));
+            w([&] {
+                png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, interlace,
+                             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
+                if (!trans.empty()) png_set_tRNS(png, info, trans.data(), static_cast<int>(trans.size()), nullptr);
+                if (params.pngBackground) png_set_bKGD(png, info, &bk);
+            });
             stride = (static_cast<size_t>(width) * depth + 7) / 8;
             buffer.assign(stride * height, 0);
             for (int y = 0; y < height; ++y) {
@@ -408,8 +443,10 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
                 }
                 direct = nullptr;
             }
-            png_set_IHDR(png, info, width, height, depth, type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
-                         PNG_FILTER_TYPE_DEFAULT);
+            w([&] {
+                png_set_IHDR(png, info, width, height, depth, type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                             PNG_FILTER_TYPE_DEFAULT);
+            });
             if (params.pngBackground) {
                 png_color_16 bk{};
                 const TColor c = *params.pngBackground;
@@ -422,23 +459,29 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
                     const int g = GreyLevel(ColorRed(c), ColorGreen(c), ColorBlue(c));
                     bk.gray = static_cast<png_uint_16>(depth == 1 ? (g >= 128 ? 1 : 0) : g * scale);
                 }
-                png_set_bKGD(png, info, &bk);
+                w([&] { png_set_bKGD(png, info, &bk); });
             }
         }
         const uint32_t ppmX = PixelsPerMetreFromDpi(params.dpiX), ppmY = PixelsPerMetreFromDpi(params.dpiY);
-        if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
-        const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
-        if (!profile.empty())
-            png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
-                         static_cast<png_uint_32>(profile.size()));
-        png_write_info(png, info);
-        if (bgr) png_set_bgr(png);
-        if (swap16) png_set_swap(png);
-        std::vector<png_bytep> rows(static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y)
-            rows[y] = direct ? const_cast<uint8_t*>(direct->Row(y)) : buffer.data() + stride * y;
-        png_write_image(png, rows.data());
-        png_write_end(png, info);
+        const int passes = w([&] {
+            if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
+            const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
+            if (!profile.empty())
+                png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                             static_cast<png_uint_32>(profile.size()));
+            png_write_info(png, info);
+            if (bgr) png_set_bgr(png);
+            if (swap16) png_set_swap(png);
+            return png_set_interlace_handling(png);
+        });
+        // Every pass is handed every row; libpng takes those the pass needs.
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < height; ++y) {
+                if (y % 16 == 0) ThrowIfStopped();
+                png_bytep row = direct ? const_cast<uint8_t*>(direct->Row(y)) : buffer.data() + stride * y;
+                w([&] { png_write_row(png, row); });
+            }
+        w([&] { png_write_end(png, info); });
     }
     f.Close(path);
 }

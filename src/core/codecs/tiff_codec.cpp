@@ -12,6 +12,7 @@
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
 #include "core/codecs/tiff_samples.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -128,9 +129,11 @@ Raster ReadThroughRgba(Tiff& t, int w, int h, Location where, bool hasAlpha) {
     // Not zero-filled: libtiff writes every pixel or fails.
     PixelStore store(static_cast<size_t>(w) * h * sizeof(uint32_t), Location::ieMemory);
     auto* pixels = reinterpret_cast<uint32_t*>(store.Data());
+    ThrowIfStopped();
     if (!TIFFReadRGBAImageOriented(t.get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixels,
                                    ORIENTATION_TOPLEFT, 0))
         t.Fail("damaged TIFF file");
+    ThrowIfStopped();
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (hasAlpha) out.CreateAlpha();
     for (int y = 0; y < h; ++y) {
@@ -283,6 +286,7 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
         const int sample = bps / 8;
         const int colour = spp - (alpha ? 1 : 0);
         for (int y = 0; y < h; ++y) {
+            if (y % 16 == 0) ThrowIfStopped(path);
             if (TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) t.Fail("damaged TIFF file");
             uint8_t* row = out.Row(y);
             if (format == PixelFormat::ie1g) {
@@ -475,6 +479,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     std::vector<uint8_t> line(stride);
     const int sample = bps / 8;
     for (int y = 0; y < h; ++y) {
+        if (y % 16 == 0) ThrowIfStopped();
         std::fill(line.begin(), line.end(), 0);
         if (bps == 1) {
             std::memcpy(line.data(), pixels->Row(y), stride);

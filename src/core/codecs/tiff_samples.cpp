@@ -7,6 +7,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/common/cancel.h"
 
 namespace mirovane::codecs {
 
@@ -142,6 +143,7 @@ Raster ReadTiffSamples(TIFF* tif, const std::string& path, const TiffSampleLayou
     std::vector<uint8_t> ink(cmyk ? static_cast<size_t>(w) * 4 : 0);
 
     for (uint32_t strip = 0; strip < stripsPerPlane; ++strip) {
+        ThrowIfStopped(path);
         const uint32_t first = strip * rowsPerStrip;
         const uint32_t rows = std::min<uint32_t>(rowsPerStrip, static_cast<uint32_t>(h) - first);
         const tmsize_t wanted = lineBytes * rows;

@@ -11,6 +11,7 @@
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane::codecs {
@@ -28,6 +29,15 @@ WebPBitstreamFeatures Features(const std::string& path, const std::vector<uint8_
     CheckImageSize(path, features.width, features.height, features.has_alpha ? 10 : 6);
     return features;
 }
+
+// Bytes libwebp allocated, freed on every way out.
+struct OwnedData {
+    explicit OwnedData(WebPData d) : data(d) {}
+    ~OwnedData() { WebPDataClear(&data); }
+    OwnedData(const OwnedData&) = delete;
+    OwnedData& operator=(const OwnedData&) = delete;
+    WebPData data;
+};
 
 // The ICCP chunk's bytes, empty when there is none.
 std::vector<uint8_t> IccProfile(const std::vector<uint8_t>& data) {
@@ -48,6 +58,8 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     const std::vector<uint8_t> data = ReadWholeFile(path);
     const WebPBitstreamFeatures features = Features(path, data);
     if (features.has_animation) Fail(path, "animated WebP files are not read");
+    // libwebp's simple decoder runs in one call: the stop is seen before it.
+    ThrowIfStopped(path);
     const int w = features.width, h = features.height;
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (!features.has_alpha) {
@@ -85,6 +97,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     const float quality = static_cast<float>(std::clamp(params.lossyQuality, 0, 100));
     uint8_t* encoded = nullptr;
     size_t size = 0;
+    ThrowIfStopped();
     if (pixels.AlphaFullyOpaque()) {
         size = WebPEncodeBGR(pixels.Data(), w, h, static_cast<int>(pixels.RowBytes()), quality, &encoded);
     } else {
@@ -104,28 +117,20 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         WebPFree(encoded);
         Fail(path, "cannot encode WebP (the largest side WebP takes is 16383 pixels)");
     }
-    WebPData file = {encoded, size};
-    WebPData withProfile;
-    WebPDataInit(&withProfile);
+    const OwnedData bitstream({encoded, size});
+    OwnedData withProfile({nullptr, 0});
     if (const auto profile = ProfileToWrite(params, true); !profile.empty()) {
         WebPMux* mux = WebPMuxNew();
         const WebPData icc = {profile.data(), profile.size()};
-        const bool assembled = mux && WebPMuxSetImage(mux, &file, 0) == WEBP_MUX_OK &&
+        const bool assembled = mux && WebPMuxSetImage(mux, &bitstream.data, 0) == WEBP_MUX_OK &&
                                WebPMuxSetChunk(mux, "ICCP", &icc, 0) == WEBP_MUX_OK &&
-                               WebPMuxAssemble(mux, &withProfile) == WEBP_MUX_OK;
+                               WebPMuxAssemble(mux, &withProfile.data) == WEBP_MUX_OK;
         WebPMuxDelete(mux);
-        if (!assembled) {
-            WebPFree(encoded);
-            WebPDataClear(&withProfile);
-            Fail(path, "cannot add the colour profile to the WebP file");
-        }
-        file = withProfile;
+        if (!assembled) Fail(path, "cannot add the colour profile to the WebP file");
     }
+    const WebPData& file = withProfile.data.bytes ? withProfile.data : bitstream.data;
     File f(path, "wb");
-    const bool written = std::fwrite(file.bytes, 1, file.size, f.get()) == file.size;
-    WebPFree(encoded);
-    WebPDataClear(&withProfile);
-    if (!written) Fail(path, "cannot write the file (disk full?)");
+    if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size) Fail(path, "cannot write the file (disk full?)");
     f.Close(path);
 }
 

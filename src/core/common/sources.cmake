@@ -1,4 +1,5 @@
 mirovane_library(mv_common
+  common/cancel.cpp
   common/color.cpp
   common/errors.cpp
   common/new_file.cpp

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/codecs/image_io.h"
+#include "core/common/cancel.h"
 #include "core/common/text.h"
 #include "core/imagelist/image_list.h"
 
@@ -77,6 +78,7 @@ void AppendRow(const RowSink& sink, const fs::path& file, const std::string& act
 int AppendFound(const RowSink& sink, const std::vector<std::string>& found, const std::string& root,
                 bool useExifOrientation) {
     for (const std::string& path : found) {
+        ThrowIfStopped();
         const bool lookUp = useExifOrientation && IsJpegName(path);
         AppendRow(sink, fs::path(path), root, lookUp ? ExifOrientationOf(path) : kOrientationAsIs, "[UseSettings]");
     }
@@ -92,6 +94,7 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
     std::vector<fs::path> subfolders;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
+        ThrowIfStopped();
         const fs::directory_entry& entry = *it;
         std::error_code typeError;
         if (entry.is_symlink(typeError)) {
@@ -176,6 +179,7 @@ int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool us
              const AddingLog& log) {
     if (useExifOrientation && !files.empty()) Log(log, "Checking for EXIF Orientation ...");
     for (const std::string& file : files) {
+        ThrowIfStopped();
         const fs::path path = AbsoluteFile(file);
         const bool lookUp = useExifOrientation && IsJpegName(file);
         AppendRow(sink, path, FolderOf(path), lookUp ? ExifOrientationOf(path.string()) : kOrientationAsIs,

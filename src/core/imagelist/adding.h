@@ -3,6 +3,10 @@
 // files and folders. Each way appends one row per accepted image at the end
 // of the list (never removing, reordering or de-duplicating) and writes its
 // status lines through `log`, newest last in the order written.
+//
+// A stop requested through the thread's stop token (core/common/cancel.h)
+// ends a search or an adding with CancelledError; the rows already handed
+// to the sink stay.
 
 #include <functional>
 #include <string>

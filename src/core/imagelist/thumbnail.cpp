@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/codecs/image_io.h"
+#include "core/common/errors.h"
 #include "core/imageops/geometry/resample.h"
 
 namespace mirovane {
@@ -17,6 +18,8 @@ std::optional<Raster> MakeThumbnail(const std::string& path) {
         if (picture.Empty()) return std::nullopt;
         Resample(picture, kThumbnailSize, kThumbnailSize, TResampleFilter::rfLanczos3, true);
         return picture;
+    } catch (const CancelledError&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

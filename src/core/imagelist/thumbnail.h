@@ -14,7 +14,8 @@ namespace mirovane {
 inline constexpr int kThumbnailSize = 40;
 
 // No picture when the file is missing or cannot be read; never throws for
-// a bad file.
+// a bad file. A stop requested through the thread's stop token
+// (core/common/cancel.h) ends it with CancelledError.
 std::optional<Raster> MakeThumbnail(const std::string& path);
 
 }  // namespace mirovane

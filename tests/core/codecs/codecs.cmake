@@ -6,5 +6,6 @@ mirovane_test(test_codecs
           ${CMAKE_CURRENT_LIST_DIR}/foreign_files_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/photo_formats_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/stop_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/support/hostile_files.cpp
   LIBS mv_codecs)

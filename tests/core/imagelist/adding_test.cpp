@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/batch/test_files.h"
+#include "core/common/cancel.h"
+#include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 
 namespace mirovane {
@@ -116,6 +118,21 @@ TEST(Adding, DropTakesAcceptedFilesThenSearchesFolders) {
     EXPECT_EQ(
         AddDropped(list, {tmp.Path("drop/notes.txt")}, true, true, [&](const std::string& l) { log.push_back(l); }), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"Searching for Images...", "0 Images Added"}));
+}
+
+// The search stops where it is; an adding stops between rows and keeps the
+// rows it made.
+TEST_F(FolderTree, AStopEndsTheSearchAndTheAdding) {
+    std::stop_source stop;
+    const StopScope scope(stop.get_token());
+    std::vector<std::string> names;
+    const RowSink sink = [&](ImageEntry entry) {
+        names.push_back(entry.Col_Filename);
+        stop.request_stop();
+    };
+    EXPECT_THROW(AddFolder(sink, tmp.Dir(), true, false), CancelledError);
+    EXPECT_EQ(names, std::vector<std::string>{"a.png"});
+    EXPECT_THROW(SearchFolder(tmp.Dir(), true), CancelledError);
 }
 
 }  // namespace

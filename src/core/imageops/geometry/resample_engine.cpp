@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/parallel.h"
 
@@ -283,6 +284,9 @@ void Run(const Raster& src, Raster& dst, int channels, const Contributors& cx, c
     const auto rcpY = Reciprocals<T>(cy);
     const int chunk = static_cast<int>(std::min<long long>(DH, std::max<long long>(8, kRowsPerChunk * DH / H)));
     const int chunks = (DH + chunk - 1) / chunk;
+    // Bands run on pool threads: they see a stop through this copy of the
+    // caller's token, and the caller throws once they have all returned.
+    const std::stop_token stop = CurrentStopToken();
 
     ParallelFor(
         chunks,
@@ -293,6 +297,7 @@ void Run(const Raster& src, Raster& dst, int channels, const Contributors& cx, c
             if (!block) throw ImageError("Not enough memory to resample the image");
             std::vector<T> mid;
             for (int c = c0; c < c1; ++c) {
+                if (stop.stop_requested()) return;
                 const int y0 = c * chunk, y1 = std::min(DH, y0 + chunk);
                 const auto first = cy.index.begin() + cy.start[y0], last = cy.index.begin() + cy.start[y1];
                 const int lo = *std::min_element(first, last), hi = *std::max_element(first, last);
@@ -305,6 +310,7 @@ void Run(const Raster& src, Raster& dst, int channels, const Contributors& cx, c
             }
         },
         maxThreads);
+    ThrowIfStopped();
 }
 
 }  // namespace

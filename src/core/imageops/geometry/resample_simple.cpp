@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/numbers.h"
 #include "core/common/parallel.h"
@@ -91,8 +92,10 @@ void FastLinearSamples(const Raster& src, Raster& dst, int channels) {
     // Horizontal pass into 32-bit intermediates, clamped only at the end.
     std::vector<int32_t> mid(static_cast<size_t>(DW) * channels * SH);
     const size_t midStride = static_cast<size_t>(DW) * channels;
+    const std::stop_token stop = CurrentStopToken();
     ParallelFor(SH, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
+            if (y % 64 == 0 && stop.stop_requested()) return;
             const T* s = reinterpret_cast<const T*>(src.Row(y));
             int32_t* m = mid.data() + y * midStride;
             for (int c = 0; c < channels; ++c)
@@ -101,10 +104,12 @@ void FastLinearSamples(const Raster& src, Raster& dst, int channels) {
                     [&](int i, long long v) { m[i * channels + c] = static_cast<int32_t>(v); });
         }
     });
+    ThrowIfStopped();
     // Vertical pass a whole row at a time.
     ParallelFor(DH, [&](int y0, int y1) {
         std::vector<long long> sum(midStride);
         for (int i = y0; i < y1; ++i) {
+            if (i % 64 == 0 && stop.stop_requested()) return;
             T* d = reinterpret_cast<T*>(dst.Row(i));
             auto put = [&](size_t x, long long v) { d[x] = static_cast<T>(std::clamp<long long>(v, 0, maxValue)); };
             if (ay.mode == LinearAxis::Mode::Copy) {
@@ -126,6 +131,7 @@ void FastLinearSamples(const Raster& src, Raster& dst, int channels) {
             }
         }
     });
+    ThrowIfStopped();
 }
 
 }  // namespace

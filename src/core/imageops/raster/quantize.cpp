@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imageops/raster/quantize_internal.h"
 
@@ -90,6 +91,7 @@ PaletteImage QuantizeColors(const Raster& rgb, int colors) {
     if (rgb.Empty()) return out;
     out.indices.resize(static_cast<size_t>(rgb.Width()) * rgb.Height());
     if (ExactPalette(rgb, bpp, colors, out)) return out;
+    ThrowIfStopped();
     out.palette.clear();
     if (AllGrey(rgb, bpp))
         GreyRamp(rgb, bpp, colors, out);

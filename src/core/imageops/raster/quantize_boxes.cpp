@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/numbers.h"
 #include "core/common/parallel.h"
 #include "core/imageops/raster/quantize_internal.h"
@@ -118,15 +119,18 @@ std::vector<uint32_t> Histogram(const Raster& rgb, int bpp) {
     std::vector<uint32_t> counts(kCells, 0);
     std::mutex merge;
     const int width = rgb.Width();
+    const std::stop_token stop = CurrentStopToken();
     ParallelFor(rgb.Height(), [&](int begin, int end) {
         std::vector<uint32_t> local(kCells, 0);
         for (int y = begin; y < end; ++y) {
+            if (y % 64 == 0 && stop.stop_requested()) return;
             const uint8_t* p = rgb.Row(y);
             for (int x = 0; x < width; ++x, p += bpp) ++local[CellOf(p)];
         }
         std::lock_guard lock(merge);
         for (int i = 0; i < kCells; ++i) counts[i] += local[i];
     });
+    ThrowIfStopped();
     return counts;
 }
 
@@ -159,13 +163,16 @@ void BoxSplitColors(const Raster& rgb, int bpp, int colors, PaletteImage& out) {
     }
 
     const int width = rgb.Width();
+    const std::stop_token stop = CurrentStopToken();
     ParallelFor(rgb.Height(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
+            if (y % 64 == 0 && stop.stop_requested()) return;
             const uint8_t* p = rgb.Row(y);
             uint8_t* dst = out.indices.data() + static_cast<size_t>(y) * width;
             for (int x = 0; x < width; ++x, p += bpp) dst[x] = boxOfCell[CellOf(p)];
         }
     });
+    ThrowIfStopped();
 }
 
 }  // namespace mirovane::quantize_detail

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/imageops/raster/quantize_internal.h"
 
 namespace mirovane::quantize_detail {
@@ -85,6 +86,7 @@ public:
             pos += step;
             if (pos >= pixels) pos -= pixels;
             if (i % delta == 0) {
+                ThrowIfStopped();
                 alpha -= alpha / alphaDec;
                 radius -= radius / kRadiusDec;
                 rad = SetRadius(radius, alpha);
@@ -241,6 +243,7 @@ void NeuQuantColors(const Raster& rgb, int bpp, int colors, PaletteImage& out) {
     const int width = rgb.Width();
     uint8_t* dst = out.indices.data();
     for (int y = 0; y < rgb.Height(); ++y) {
+        if (y % 64 == 0) ThrowIfStopped();
         const uint8_t* p = rgb.Row(y);
         for (int x = 0; x < width; ++x, p += bpp) {
             const uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
-#include "core/imageops/geometry_fixtures.h"
 #include "core/imageops/geometry/resample_contributors.h"
 #include "core/imageops/geometry/resample_engine.h"
 #include "core/imageops/geometry/resize_filters.h"
+#include "core/imageops/geometry_fixtures.h"
 
 namespace mirovane {
 namespace {
@@ -416,6 +417,21 @@ TEST(Resample, EmptyRasterIsLeftAlone) {
     Raster r;
     Resample(r, 10, 10, F::rfLanczos3, false);
     EXPECT_TRUE(r.Empty());
+}
+
+// The bands run on pool threads; the caller's stop reaches them and the
+// caller throws. The raster is left as it was.
+TEST(Resample, AStopEndsEveryRouteAndLeavesTheRaster) {
+    std::stop_source stop;
+    stop.request_stop();
+    for (const F filter : {F::rfLanczos3, F::rfFastLinear, F::rfBicubic}) {
+        Raster raster = NoiseImage(640, 480, PF::ie24RGB, 7);
+        const Raster before = raster;
+        const StopScope scope(stop.get_token());
+        EXPECT_THROW(Resample(raster, 320, 240, filter), CancelledError) << static_cast<int>(filter);
+        EXPECT_EQ(raster.Width(), 640);
+        EXPECT_EQ(std::memcmp(raster.Row(0), before.Row(0), raster.RowBytes()), 0);
+    }
 }
 
 }  // namespace

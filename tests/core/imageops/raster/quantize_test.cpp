@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 
 namespace mirovane {
@@ -251,6 +252,15 @@ TEST(DitherToBlackAndWhite, ReadsOtherFormatsAndKeepsAlpha) {
     ASSERT_TRUE(grey.HasAlpha());
     EXPECT_EQ(grey.AlphaRow(3)[2], 0);
     EXPECT_FALSE(grey.AlphaFullyOpaque());
+}
+
+// Both quantisers: the box split (up to 127 colours) and the network.
+TEST(QuantizeColors, AStopEndsEitherQuantiser) {
+    const Raster photo = PhotoLike(320, 240);
+    std::stop_source stop;
+    stop.request_stop();
+    const StopScope scope(stop.get_token());
+    for (const int colors : {16, 256}) EXPECT_THROW(QuantizeColors(photo, colors), CancelledError) << colors;
 }
 
 }  // namespace
