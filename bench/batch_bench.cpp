@@ -1,9 +1,10 @@
 // A full batch run over 16 camera-sized JPEG photographs (12 to 24
 // megapixels): "By Percentage" 50 with Lanczos3, saved as JPEG quality 75,
-// with and without shrink-on-load. Beside it the floor: a bare libjpeg-turbo
+// with one row and with two rows in flight, with and without shrink-on-load. Beside it the floor: a bare libjpeg-turbo
 // decode and full-size encode of the same files, one after another.
-// Reports images per second and the peak resident memory of the process,
-// next to the decoded size of the largest photograph.
+// Reports images per second and the peak resident memory of the process so
+// far (the runs go from the least to the most memory), next to the decoded
+// size of the largest photograph.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -91,7 +92,7 @@ const Photos& TestPhotos() {
     return photos;
 }
 
-// Argument: 1 with shrink-on-load ("fastshrink"), 0 without.
+// Arguments: 1 with shrink-on-load ("fastshrink"), 0 without; the rows in flight.
 void BM_BatchRun16Photos(benchmark::State& state) {
     const Photos& photos = TestPhotos();
     Settings settings;
@@ -113,6 +114,7 @@ void BM_BatchRun16Photos(benchmark::State& state) {
     }
     RunObserver quiet;
     BatchRunner runner(settings, list, quiet);
+    runner.SetJobs(static_cast<int>(state.range(1)));
     const double beforeRun = PeakResidentMegabytes();
     for (auto _ : state) {
         runner.StartBatch();
@@ -127,9 +129,11 @@ void BM_BatchRun16Photos(benchmark::State& state) {
     state.counters["largest_decoded_MB"] = largestDecodedMB;
 }
 BENCHMARK(BM_BatchRun16Photos)
-    ->ArgName("fastshrink")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"fastshrink", "jobs"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 2})
+    ->Args({0, 2})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -96,6 +96,9 @@ public:
         printer_.Problem(std::string(error.what()) + (error.Stage().empty() ? "" : " (" + error.Stage() + ")"));
         if (report) report->Failed(row, error.Kind() == ErrorKind::Missing, error.Reason(), error.Stage());
     }
+    void RowTime(int row, long long milliseconds) override {
+        if (report) report->Timed(row, milliseconds);
+    }
     void RowWritten(int row, const std::string&, int width, int height) override {
         if (report) report->Written(row, width, height);
     }
@@ -308,6 +311,7 @@ int Run(const Options& o) {
 
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);
+    if (o.jobs > 0) runner.SetJobs(o.jobs);
     std::optional<PdfContactSheet> sheet;
     if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });

@@ -131,6 +131,10 @@ Options ParseOptions(int argc, char** argv) {
             flag(o.overwrite);
         } else if (name == "--no-clobber") {
             flag(o.noClobber);
+        } else if (name == "--jobs" || name == "-j") {
+            const std::string text = args.Value(name, inlineValue, hasInline);
+            if (!TryStrToInt(text, o.jobs) || o.jobs < 1)
+                throw UsageError("--jobs takes a number of images of at least 1, got '" + text + "'");
         } else if (name == "--shard") {
             ParseShard(args.Value(name, inlineValue, hasInline), o);
         } else if (name == "--report") {
@@ -211,6 +215,9 @@ Running:
                            1/8) when the resizing makes them at least that
                            much smaller: faster, very slightly different
                            pixels (the fastshrink setting)
+  -j, --jobs N             process N images at the same time (default: one per
+                           processor core); the files written, their order
+                           and the status lines are the same for any N
       --no-subfolders      search only the folders given, not below them
       --shard K/N          process only the images whose position in the list
                            is K modulo N (0 <= K < N); names and numbers are

@@ -42,6 +42,8 @@ struct Options {
     bool overwrite = false;
     bool noClobber = false;
 
+    // --jobs N: rows processed at once; 0 for one per core.
+    int jobs = 0;
     // --shard K/N: only the rows whose index is K modulo N.
     int shardIndex = 0;
     int shardCount = 1;

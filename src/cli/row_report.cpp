@@ -18,7 +18,8 @@ void RowReport::Started(int row) {
 
 void RowReport::Finish(int row, Record record) {
     using namespace std::chrono;
-    record.ms = duration_cast<milliseconds>(steady_clock::now() - started_[row]).count();
+    record.ms = records_[row].ms >= 0 ? records_[row].ms
+                                      : duration_cast<milliseconds>(steady_clock::now() - started_[row]).count();
     records_[row] = std::move(record);
 }
 

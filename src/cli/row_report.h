@@ -21,6 +21,9 @@ public:
 
     // The run began work on `row`.
     void Started(int row);
+    // The time the run measured for the row's work (rows processed side by
+    // side finish long after they were started).
+    void Timed(int row, long long milliseconds) { records_[row].ms = milliseconds; }
     void Written(int row, int width, int height);
     void Failed(int row, bool missing, const std::string& reason, const std::string& stage);
 

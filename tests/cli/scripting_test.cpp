@@ -115,6 +115,8 @@ TEST_F(Scripting, SettingsAreCheckedBeforeAnyWork) {
         {{"-o", "OUT", "--number", "one", "IN"}, 2, "--number"},
         {{"-o", "OUT", "--sort", "size", "IN"}, 2, "--sort"},
         {{"-o", "OUT", "--shard", "3/3", "IN"}, 2, "--shard takes K/N"},
+        {{"-o", "OUT", "--jobs", "0", "IN"}, 2, "--jobs takes a number"},
+        {{"-o", "OUT", "-jmany", "IN"}, 2, "--jobs takes a number"},
         {{"-o", "OUT", "--overwrite", "--no-clobber", "IN"}, 2, "exclude each other"},
     });
     EXPECT_FALSE(fs::exists(Out()));
@@ -281,6 +283,34 @@ TEST_F(Scripting, ShardsTogetherWriteExactlyTheFilesOfOneRun) {
     EXPECT_EQ(FilesBelow(Out() + "/shards"), names);
     for (const std::string& name : names)
         EXPECT_EQ(ReadBytes(Out() + "/shards/" + name), ReadBytes(Out() + "/whole/" + name)) << name;
+}
+
+TEST_F(Scripting, AnyNumberOfJobsWritesAndPrintsTheSame) {
+    for (int i = 0; i < 7; ++i) WriteImage(tmp.Path("in/jobs/" + std::to_string(i) + ".png"), 20 + 9 * i, 15);
+    WriteBytes(tmp.Path("in/jobs/3b.png"), "broken");
+    const Strings naming = {"--keep-tree", "--prefix", "j_", "--number", "1:3", "--format", "jpg", In()};
+    Result first;
+    for (const char* jobs : {"1", "4"}) {
+        Strings args = {"--jobs", jobs, "-o", Out() + "/" + jobs};
+        args.insert(args.end(), naming.begin(), naming.end());
+        Result r = tool.Run(args);
+        EXPECT_EQ(r.status, 1) << r.err;  // the broken file
+        if (first.out.empty()) {
+            first = r;
+            continue;
+        }
+        const auto relative = [](std::string text, const std::string& folder) {
+            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.erase(at, folder.size());
+            return text;
+        };
+        EXPECT_EQ(relative(r.out, Out() + "/4"), relative(first.out, Out() + "/1"));
+        EXPECT_EQ(r.err, first.err);
+    }
+    const std::set<std::string> names = FilesBelow(Out() + "/1");
+    EXPECT_GE(names.size(), 7u);
+    EXPECT_EQ(FilesBelow(Out() + "/4"), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadBytes(Out() + "/4/" + name), ReadBytes(Out() + "/1/" + name)) << name;
 }
 
 TEST_F(Scripting, PhotoFormatsAreReadAndWebPIsWritten) {

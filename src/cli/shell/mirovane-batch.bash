@@ -12,7 +12,7 @@ _mirovane_batch() {
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     local options="-o --output -p --profile -s --set --stored --save-profile --list-settings
         --fit --scale --quality --format --keep-tree --prefix --suffix --number --sort
-        --overwrite --no-clobber --rename-only --exif-orientation --fast-shrink --no-subfolders --shard
+        --overwrite --no-clobber --rename-only --exif-orientation --fast-shrink -j --jobs --no-subfolders --shard
         --dry-run --report --zip-originals --contact-sheet -v --verbose -q --quiet
         --version -h --help"
     local IFS=$'\n'

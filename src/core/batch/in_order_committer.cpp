@@ -12,8 +12,11 @@ void InOrderCommitter::Add(int row, RowResult result) {
     while (!waiting_.empty() && waiting_.begin()->first == next_) {
         RowResult ready = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
-        // Rows done beside one that stopped the run are not kept: their
-        // unnamed outputs go with them.
+        // The stop test at the top of the row: a row done ahead of its turn
+        // is not kept once a stop is requested before its turn comes, nor
+        // are the rows done beside one that stopped the run. Their unnamed
+        // outputs go with them.
+        if (!stopped_ && stop_.stop_requested()) StopAtTopOf(next_);
         if (!stopped_) Commit(next_, ready);
         ++next_;
     }
@@ -42,7 +45,9 @@ void InOrderCommitter::Fail(int row, const CoreError& error) {
 void InOrderCommitter::Commit(int row, RowResult& r) {
     using Status = RowResult::Status;
     if (r.status == Status::Skipped) return;
+    t_.setPfilename(r.source);
     t_.observer.Progress(row, t_.summary.rows);
+    if (r.milliseconds >= 0) t_.observer.RowTime(row, r.milliseconds);
     if (r.status == Status::Missing) {
         Fail(row, *r.error);
         return;

@@ -29,6 +29,7 @@ public:
         RunSummary& summary;
         std::atomic<int>& pnow;
         const PendingSources& pending;  // an output never replaces a later row's source
+        std::function<void(const std::string&)> setPfilename;
         std::function<void(const std::string&)> setAfilename;
     };
 

@@ -10,6 +10,7 @@
 #include "core/batch/file_ops.h"
 #include "core/batch/load_source.h"
 #include "core/codecs/image_io.h"
+#include "core/common/cancel.h"
 #include "core/common/text.h"
 #include "core/imageops/effects/effects_chain.h"
 #include "core/imageops/geometry/orientation.h"
@@ -83,12 +84,6 @@ std::optional<CoreError> Guarded(const std::string& stage, const std::string& pa
     }
 }
 
-// Ends the row when a stop was requested; the run then goes on as at its
-// next stop test.
-void ThrowIfStopped(const std::stop_token& stop, const std::string& path) {
-    if (stop.stop_requested()) throw CancelledError(path);
-}
-
 }  // namespace
 
 std::uint64_t RowSeed(std::uint64_t runSeed, int row) {
@@ -101,9 +96,12 @@ std::uint64_t RowSeed(std::uint64_t runSeed, int row) {
 
 RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token stop) {
     RowResult result;
+    result.source = job.entry.SourcePath();
     result.outputName = job.outputName;
     const Settings& settings = *job.settings;
     const std::string source = job.entry.SourcePath();
+    // The stop reaches the decoders, stages and encoders of this row.
+    const StopScope scope(stop);
     const int row = job.row;
     auto failed = [&](CoreError error) {
         result.status = RowResult::Status::Failed;
@@ -140,7 +138,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
             }))
             return failed(*error);
         result.logLines.push_back("Loading " + job.entry.Col_Filename);
-        ThrowIfStopped(stop, source);
+        ThrowIfStopped(source);
 
         if (job.nameError) std::rethrow_exception(job.nameError);
         result.named = true;
@@ -157,14 +155,14 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
                                      [&] { ApplyOrientationText(workpic, entry.Col_Orientation); }))
                 return failed(*error);
         }
-        ThrowIfStopped(stop, source);
+        ThrowIfStopped(source);
         if (auto error =
                 Guarded("Error Applying Image Effects", source, [&] { ApplyEffects(workpic, borderpic, settings); }))
             return failed(*error);
         if (auto error = Guarded("Error Applying Text Caption", source,
                                  [&] { ApplyTextCaption(workpic, borderpic, settings, entry, row, seed); }))
             return failed(*error);
-        ThrowIfStopped(stop, source);
+        ThrowIfStopped(source);
         if (auto error = Guarded("Error Applying Watermark", source, [&] {
                 ApplyWatermark(workpic, borderpic, settings, config.watermarks, seed ^ 0x5741544552ull);
             }))
@@ -195,13 +193,13 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         }
         if (!settings.SettingChecked("iptcheader")) workpic.params.iptc.clear();
 
-        ThrowIfStopped(stop, source);
+        ThrowIfStopped(source);
         result.outputPath = job.folder + job.outputName;
         if (auto error = Guarded(savingStage, result.outputPath, [&] {
                 if (job.folder.empty()) throw FileError("no destination folder");
-                result.output = WriteRunOutput(job.folder, job.outputName, workpic,
-                                               OutputFormatFor(job.outputName, workpic),
-                                               result.retainTime ? std::optional(result.sourceTime) : std::nullopt);
+                result.output =
+                    WriteRunOutput(job.folder, job.outputName, workpic, OutputFormatFor(job.outputName, workpic),
+                                   result.retainTime ? std::optional(result.sourceTime) : std::nullopt);
             }))
             return failed(*error);
         result.width = workpic.Width();

@@ -62,6 +62,8 @@ struct RowResult {
         Skipped,    // the run's row filter passes the row over
     };
     Status status = Status::Failed;
+    std::string source;           // the row's source file
+    long long milliseconds = -1;  // time the row took to process
     std::optional<CoreError> error;
     std::exception_ptr abort;
     // The status lines of the row, in the order they were written.

@@ -1,13 +1,16 @@
 #include "core/batch/run_driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "core/batch/in_order_committer.h"
 #include "core/batch/row_job.h"
+#include "core/batch/rows_in_flight.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/image_list.h"
@@ -32,6 +35,25 @@ void AdvanceStartNumber(Settings& settings, const Settings& atStart, int passed)
 
 std::string CompletionMessage(int count) {
     return "Completed Processing " + std::to_string(count) + (count == 1 ? " image" : " images");
+}
+
+int BatchRunner::DefaultJobs() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+RowJob BatchRunner::PrepareRow(int row) const {
+    RowJob job;
+    job.row = row;
+    job.entry = list_.Row(row);
+    job.settings = settings_.Snapshot();
+    try {
+        job.outputName = BuildOutputName(RunTargetName(job.entry.Col_NewFilename, job.entry.Col_Filename), row, "new",
+                                         *job.settings);
+    } catch (...) {
+        job.nameError = std::current_exception();
+    }
+    job.folder = DestinationFolder(job.entry, *job.settings);
+    return job;
 }
 
 BatchRunner::BatchRunner(Settings& settings, ImageList& list, RunObserver& observer)
@@ -141,33 +163,31 @@ void BatchRunner::RunBatch() {
     config.rows = summary_.rows;
     config.previewWidth = observer_.PreviewWidth();
     config.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
-    InOrderCommitter committer({list_, log_, observer_, summary_, pnow_, pending_,
-                                [this](const std::string& path) { SetAfilename(path); }},
-                               stop_);
-    for (int i = 0; i < config.rows && !committer.Stopped(); ++i) {
-        if (StopRequested()) {
-            committer.StopAtTopOf(i);
+    InOrderCommitter committer(
+        {list_, log_, observer_, summary_, pnow_, pending_, [this](const std::string& path) { SetPfilename(path); },
+         [this](const std::string& path) { SetAfilename(path); }},
+        stop_);
+    RowsInFlight rows(config, jobs_, stop_);
+    int next = 0;  // the next row to start
+    while (!committer.Stopped()) {
+        // A row starts only while no stop is requested: the run's stop test
+        // at the top of each row.
+        while (next < config.rows && !rows.Full() && !StopRequested()) {
+            if (rowFilter_ && !rowFilter_(next)) {
+                RowResult skipped;
+                skipped.status = RowResult::Status::Skipped;
+                rows.Queue(next, std::move(skipped));
+            } else {
+                rows.Start(PrepareRow(next));
+            }
+            ++next;
+        }
+        if (rows.Empty()) {
+            if (committer.Next() < config.rows) committer.StopAtTopOf(committer.Next());
             break;
         }
-        if (rowFilter_ && !rowFilter_(i)) {
-            RowResult skipped;
-            skipped.status = RowResult::Status::Skipped;
-            committer.Add(i, std::move(skipped));
-            continue;
-        }
-        RowJob job;
-        job.row = i;
-        job.entry = list_.Row(i);
-        job.settings = settings_.Snapshot();
-        SetPfilename(job.entry.SourcePath());
-        try {
-            job.outputName = BuildOutputName(RunTargetName(job.entry.Col_NewFilename, job.entry.Col_Filename), i, "new",
-                                             *job.settings);
-        } catch (...) {
-            job.nameError = std::current_exception();
-        }
-        job.folder = DestinationFolder(job.entry, *job.settings);
-        committer.Add(i, ProcessRow(job, config, stop_));
+        auto [row, result] = rows.TakeOldest();
+        committer.Add(row, std::move(result));
     }
     if (committer.Stopped()) rowsPassed_ = committer.RowsPassed();
 

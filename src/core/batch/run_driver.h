@@ -3,7 +3,9 @@
 // every row through load, the stages and save, and the rename-only run.
 //
 // A run happens on the caller's thread (the window starts it on a worker
-// thread). The driver reports through a RunObserver. The caller owns the
+// thread), which commits every row's result in row order while up to
+// `jobs` rows are processed beside it, each on a thread of its own. The
+// driver reports through a RunObserver, always from the caller's thread. The caller owns the
 // stop request: it hands the run a std::stop_token, and a stop requested on
 // its source from any thread, even before the run begins, is honoured at the
 // run's stop tests.
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "core/batch/pending_sources.h"
+#include "core/batch/row_job.h"
 #include "core/batch/status_log.h"
 #include "core/common/errors.h"
 #include "core/imageops/raster/raster.h"
@@ -74,6 +77,9 @@ public:
     // error names the path, the stage (the line the status log shows) and
     // the reason.
     virtual void RowFailed(int /*row*/, const CoreError& /*error*/) {}
+    // How long loading, the stages and encoding of a row took (rows processed
+    // side by side overlap); told before the row's RowWritten or RowFailed.
+    virtual void RowTime(int /*row*/, long long /*milliseconds*/) {}
     // A row was written to `path` (width and height of the written image; 0
     // for a file the rename-only run copied or moved).
     virtual void RowWritten(int /*row*/, const std::string& /*path*/, int /*width*/, int /*height*/) {}
@@ -94,6 +100,12 @@ public:
     // if their source were missing but without counting them; the numbering
     // still counts them. (The command-line tool's shards and skipped clashes.)
     void SetRowFilter(std::function<bool(int row)> wanted) { rowFilter_ = std::move(wanted); }
+    // Rows of a full run processed at the same time (at least 1). Outputs,
+    // log lines, counts and notifications are the same for any number.
+    void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+    int Jobs() const { return jobs_; }
+    // One row per core.
+    static int DefaultJobs();
 
     bool IsProcessing() const { return isprocessing_; }
     int Pnow() const { return pnow_; }
@@ -107,6 +119,8 @@ private:
     // and the progress bar.
     void BeginRun();
     void RunBatch();
+    // The job of one row of the full run, with the settings as they are now.
+    RowJob PrepareRow(int row) const;
     void RunRenameOnly();
     bool RenameRow(int row);
     // The stop test of the rename-only run. `passed`: the rows the run
@@ -136,6 +150,7 @@ private:
     PendingSources pending_;  // no row replaces the source of a later row
     int rowsPassed_ = 0;
     std::function<bool(int)> rowFilter_;
+    int jobs_ = DefaultJobs();
 };
 
 // "Completed Processing " + count + " image" (exactly one) or " images".

@@ -7,6 +7,7 @@ mirovane_library(mv_batch
   batch/pending_sources.cpp
   batch/rename_only.cpp
   batch/row_job.cpp
+  batch/rows_in_flight.cpp
   batch/run_driver.cpp
   batch/status_log.cpp)
 target_link_libraries(mv_batch PUBLIC mv_naming mv_adding mv_settings mv_imagelist mv_codecs mv_geometry

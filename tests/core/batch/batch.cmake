@@ -3,6 +3,7 @@ mirovane_test(test_run_driver
           ${CMAKE_CURRENT_LIST_DIR}/rename_only_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/run_threads_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/files_kept_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/parallel_rows_test.cpp
   LIBS mv_batch)
 
 # Starts itself again as the child whose runs it kills.
