@@ -121,19 +121,55 @@ void HeaderParams(TIFF* tif, IOParams& params) {
     }
 }
 
+// libtiff's RGBA reader, freed on every path.
+struct RgbaReader {
+    TIFFRGBAImage img{};
+    bool begun = false;
+    ~RgbaReader() {
+        if (begun) TIFFRGBAImageEnd(&img);
+    }
+};
+
+// Rows read at once: whole strips or rows of tiles (libtiff reads each of
+// them once that way), about 256 rows.
+uint32_t BandRows(TIFF* tif) {
+    uint32_t granule = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &granule);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &granule);
+    granule = std::max<uint32_t>(granule, 1);
+    return granule * std::max<uint32_t>(1, 256 / granule);
+}
+
 // Everything libtiff's RGBA interface understands (CMYK, YCbCr, tiles,
 // separate planes, odd depths), as 24-bit with alpha when the file has one.
+// Read band by band, top to bottom in the file, so that a stop is seen
+// between bands; a file stored bottom-up fills the picture from its end.
 Raster ReadThroughRgba(Tiff& t, int w, int h, Location where, bool hasAlpha) {
     char message[1024] = "";
     if (!TIFFRGBAImageOK(t.get(), message)) t.Fail(std::string("unsupported TIFF layout: ") + message);
     // Not zero-filled: libtiff writes every pixel or fails.
     PixelStore store(static_cast<size_t>(w) * h * sizeof(uint32_t), Location::ieMemory);
     auto* pixels = reinterpret_cast<uint32_t*>(store.Data());
-    ThrowIfStopped();
-    if (!TIFFReadRGBAImageOriented(t.get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixels,
-                                   ORIENTATION_TOPLEFT, 0))
+    RgbaReader reader;
+    if (!TIFFRGBAImageBegin(&reader.img, t.get(), 0, message)) {
+        TIFFErrorExtR(t.get(), TIFFFileName(t.get()), "%s", message);  // reported as libtiff's own errors are
         t.Fail("damaged TIFF file");
-    ThrowIfStopped();
+    }
+    reader.begun = true;
+    reader.img.req_orientation = ORIENTATION_TOPLEFT;
+    const uint16_t o = reader.img.orientation;
+    const bool bottomUp =
+        o == ORIENTATION_BOTLEFT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_LEFTBOT || o == ORIENTATION_RIGHTBOT;
+    const uint32_t height = static_cast<uint32_t>(h), band = BandRows(t.get());
+    for (uint32_t first = 0; first < height; first += band) {
+        ThrowIfStopped();
+        const uint32_t rows = std::min(band, height - first);
+        reader.img.row_offset = static_cast<int>(first);
+        uint32_t* at = pixels + static_cast<size_t>(bottomUp ? height - first - rows : first) * w;
+        if (!TIFFRGBAImageGet(&reader.img, at, static_cast<uint32_t>(w), rows)) t.Fail("damaged TIFF file");
+    }
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (hasAlpha) out.CreateAlpha();
     for (int y = 0; y < h; ++y) {
@@ -174,7 +210,7 @@ uint64_t MaxExpansion(uint16_t compression) {
 // The stored bytes the strips or tiles really cover in the file: strips
 // that all point at the same few bytes count those bytes once.
 uint64_t DistinctDataBytes(TIFF* tif, uint64_t fileSize) {
-    const uint32_t count = TIFFNumberOfStrips(tif);
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     ranges.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

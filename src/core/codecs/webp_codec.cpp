@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
@@ -30,7 +31,7 @@ WebPBitstreamFeatures Features(const std::string& path, const std::vector<uint8_
     return features;
 }
 
-// Bytes libwebp allocated, freed on every way out.
+// The file libwebp's mux assembled, freed on every way out.
 struct OwnedData {
     explicit OwnedData(WebPData d) : data(d) {}
     ~OwnedData() { WebPDataClear(&data); }
@@ -54,22 +55,36 @@ std::vector<uint8_t> IccProfile(const std::vector<uint8_t>& data) {
     return profile;
 }
 
+// Decodes `data` into `pixels` (rows of `stride` bytes in `mode`). The
+// incremental decoder is handed the file a slice at a time, so a stop is
+// seen between slices; the pixels are those of a decode in one call.
+void DecodeInto(const std::string& path, const std::vector<uint8_t>& data, WEBP_CSP_MODE mode, uint8_t* pixels,
+                size_t size, int stride) {
+    constexpr size_t kSlice = 256 * 1024;
+    const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(WebPINewRGB(mode, pixels, size, stride),
+                                                                        &WebPIDelete);
+    if (!decoder) Fail(path, "out of memory");
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < data.size();) {
+        ThrowIfStopped(path);
+        fed = std::min(data.size(), fed + kSlice);
+        status = WebPIUpdate(decoder.get(), data.data(), fed);
+    }
+    if (status != VP8_STATUS_OK) Fail(path, "damaged WebP data");
+}
+
 void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
     const std::vector<uint8_t> data = ReadWholeFile(path);
     const WebPBitstreamFeatures features = Features(path, data);
     if (features.has_animation) Fail(path, "animated WebP files are not read");
-    // libwebp's simple decoder runs in one call: the stop is seen before it.
-    ThrowIfStopped(path);
     const int w = features.width, h = features.height;
     Raster out(w, h, PixelFormat::ie24RGB, where);
     if (!features.has_alpha) {
-        if (!WebPDecodeBGRInto(data.data(), data.size(), out.Data(), out.RowBytes() * static_cast<size_t>(h),
-                               static_cast<int>(out.RowBytes())))
-            Fail(path, "damaged WebP data");
+        DecodeInto(path, data, MODE_BGR, out.Data(), out.RowBytes() * static_cast<size_t>(h),
+                   static_cast<int>(out.RowBytes()));
     } else {
         std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
-        if (!WebPDecodeBGRAInto(data.data(), data.size(), bgra.data(), bgra.size(), w * 4))
-            Fail(path, "damaged WebP data");
+        DecodeInto(path, data, MODE_BGRA, bgra.data(), bgra.size(), w * 4);
         out.CreateAlpha();
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = bgra.data() + static_cast<size_t>(y) * w * 4;
@@ -90,16 +105,46 @@ void LoadParameters(const std::string& path, IOParams&) {
     Features(path, ReadWholeFile(path));
 }
 
+// A picture being encoded into memory, freed on every path.
+struct Encoding {
+    WebPPicture picture;
+    WebPMemoryWriter writer;
+    Encoding() {
+        WebPPictureInit(&picture);
+        WebPMemoryWriterInit(&writer);
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &writer;
+    }
+    ~Encoding() {
+        WebPPictureFree(&picture);
+        WebPMemoryWriterClear(&writer);
+    }
+    Encoding(const Encoding&) = delete;
+    Encoding& operator=(const Encoding&) = delete;
+};
+
+// libwebp asks between its steps whether to go on.
+int KeepEncoding(int, const WebPPicture* picture) {
+    return !static_cast<const std::stop_token*>(picture->user_data)->stop_requested();
+}
+
 void Save(const std::string& path, const Raster& raster, const IOParams& params) {
     Raster scratch;
     const Raster& pixels = InFormat(raster, PixelFormat::ie24RGB, scratch);
     const int w = pixels.Width(), h = pixels.Height();
-    const float quality = static_cast<float>(std::clamp(params.lossyQuality, 0, 100));
-    uint8_t* encoded = nullptr;
-    size_t size = 0;
-    ThrowIfStopped();
+    // What WebPEncodeBGR(A) does, with a progress hook that sees a stop.
+    WebPConfig config;
+    if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, static_cast<float>(std::clamp(params.lossyQuality, 0, 100))))
+        Fail(path, "cannot set up the WebP encoder");
+    Encoding e;
+    e.picture.width = w;
+    e.picture.height = h;
+    std::stop_token stop = CurrentStopToken();
+    e.picture.progress_hook = KeepEncoding;
+    e.picture.user_data = &stop;
+    bool imported;
     if (pixels.AlphaFullyOpaque()) {
-        size = WebPEncodeBGR(pixels.Data(), w, h, static_cast<int>(pixels.RowBytes()), quality, &encoded);
+        imported = WebPPictureImportBGR(&e.picture, pixels.Data(), static_cast<int>(pixels.RowBytes()));
     } else {
         std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
         for (int y = 0; y < h; ++y) {
@@ -111,24 +156,24 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
                 dst[4 * x + 3] = a[x];
             }
         }
-        size = WebPEncodeBGRA(bgra.data(), w, h, w * 4, quality, &encoded);
+        imported = WebPPictureImportBGRA(&e.picture, bgra.data(), w * 4);
     }
-    if (size == 0 || !encoded) {
-        WebPFree(encoded);
+    if (!imported || !WebPEncode(&config, &e.picture) || e.writer.size == 0) {
+        if (e.picture.error_code == VP8_ENC_ERROR_USER_ABORT) throw CancelledError();
         Fail(path, "cannot encode WebP (the largest side WebP takes is 16383 pixels)");
     }
-    const OwnedData bitstream({encoded, size});
+    const WebPData bitstream = {e.writer.mem, e.writer.size};
     OwnedData withProfile({nullptr, 0});
     if (const auto profile = ProfileToWrite(params, true); !profile.empty()) {
         WebPMux* mux = WebPMuxNew();
         const WebPData icc = {profile.data(), profile.size()};
-        const bool assembled = mux && WebPMuxSetImage(mux, &bitstream.data, 0) == WEBP_MUX_OK &&
+        const bool assembled = mux && WebPMuxSetImage(mux, &bitstream, 0) == WEBP_MUX_OK &&
                                WebPMuxSetChunk(mux, "ICCP", &icc, 0) == WEBP_MUX_OK &&
                                WebPMuxAssemble(mux, &withProfile.data) == WEBP_MUX_OK;
         WebPMuxDelete(mux);
         if (!assembled) Fail(path, "cannot add the colour profile to the WebP file");
     }
-    const WebPData& file = withProfile.data.bytes ? withProfile.data : bitstream.data;
+    const WebPData& file = withProfile.data.bytes ? withProfile.data : bitstream;
     File f(path, "wb");
     if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size) Fail(path, "cannot write the file (disk full?)");
     f.Close(path);

@@ -5,7 +5,10 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/codecs/codec_fixture.h"
 
@@ -271,6 +274,43 @@ TEST(ForeignTiff, SampleFormatsOfScientificAndHdrWriters) {
             EXPECT_EQ(image.raster().HasAlpha(), !c.alpha.empty());
             for (size_t x = 0; x < c.alpha.size(); ++x) EXPECT_NEAR(image.raster().AlphaRow(0)[x], c.alpha[x], 1);
         }
+    }
+}
+
+// Tiles, uncompressed, in a picture of several rows of tiles, stored top
+// down and bottom up: every tile counts as data, and each lands where its
+// orientation puts it.
+TEST(ForeignTiff, TiledInEitherRowOrder) {
+    TempFolder tmp;
+    const int w = 150, h = 700, tile = 16;  // more rows of tiles than one band
+    const Raster picture = Gradient(w, h);
+    for (const uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
+        const std::string path = tmp.Path("tiled" + std::to_string(orientation) + ".tif");
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+        std::vector<uint8_t> buffer(static_cast<size_t>(tile) * tile * 3);
+        for (int ty = 0; ty < h; ty += tile)
+            for (int tx = 0; tx < w; tx += tile) {
+                std::fill(buffer.begin(), buffer.end(), 0);
+                for (int y = ty; y < std::min(h, ty + tile); ++y)
+                    for (int x = tx; x < std::min(w, tx + tile); ++x) {
+                        // Stored row y is picture row y, or h - 1 - y bottom up.
+                        const RGB c = picture.PixelRGB(x, orientation == ORIENTATION_TOPLEFT ? y : h - 1 - y);
+                        uint8_t* px = &buffer[(static_cast<size_t>(y - ty) * tile + (x - tx)) * 3];
+                        px[0] = c.r, px[1] = c.g, px[2] = c.b;
+                    }
+                TIFFWriteTile(tif, buffer.data(), tx, ty, 0, 0);
+            }
+        TIFFClose(tif);
+        ExpectSamePixels(Load(path).raster(), picture);
     }
 }
 
