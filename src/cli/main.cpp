@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "core/naming/naming.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
+#include "interrupts.h"
 #include "options.h"
 #include "row_order.h"
 #include "row_plan.h"
@@ -40,25 +40,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
 const char* const kProgram = "mirovane-batch";
-
-// The run's stop request. Nothing ever registers a stop callback on it, so
-// requesting a stop is a plain atomic update, safe in a signal handler.
-std::stop_source g_stop;
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
-    g_stop.request_stop();
-}
-
-void InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    // A second Ctrl-C ends the program at once.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-}
 
 void PrintError(const std::string& text) {
     std::cerr << kProgram << ": " << text << std::endl;
@@ -203,13 +184,21 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
     };
     for (const std::string& path : o.paths) {
         std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
+        const std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) {
+            // The search passes over a folder it cannot read without a word.
+            if (std::filesystem::directory_iterator(path, ec); ec) {
+                printer.Problem(path + ": cannot read the folder: " + ec.message());
+                ++unusable;
+                continue;
+            }
             flushFiles();
             AddFolder(list, path, !o.noSubfolders, useExif, log, &passedOver);
-        } else if (std::filesystem::is_regular_file(path, ec)) {
+        } else if (std::filesystem::is_regular_file(status)) {
             files.push_back(path);
         } else {
-            printer.Problem(path + ": no such file or folder");
+            const bool absent = !ec || ec == std::errc::no_such_file_or_directory;
+            printer.Problem(path + (absent ? ": no such file or folder" : ": " + ec.message()));
             ++unusable;
         }
     }
@@ -329,15 +318,16 @@ int Run(const Options& o) {
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
     if (!o.report.empty()) observer.report = &report;
-    InstallInterruptHandler();
-    runner.StartBatch(g_stop.get_token());
+    std::stop_source stop;
+    StopOnInterrupt(stop);
+    runner.StartBatch(stop.get_token());
     printer.ClearProgress();
 
     const RunSummary& summary = runner.LastRun();
     if (summary.outcome == RunSummary::Outcome::Aborted) return summary.settingError ? kExitUsage : kExitSomeFailed;
     printer.Always(SummaryLine(summary, plan, settings.SettingChecked("dofilenamechangeonly")));
     if (!o.report.empty()) WriteReport(report, o.report);
-    if (g_interrupted) return kExitInterrupted;
+    if (Interrupted()) return kExitInterrupted;
     if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || skipped > 0 || summary.failed > 0 ||
         summary.missing > 0)
         return kExitSomeFailed;
@@ -349,6 +339,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
     using namespace mirovane::cli;
+    WatchInterrupts();
     Options options;
     try {
         options = ParseOptions(argc, argv);

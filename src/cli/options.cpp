@@ -258,7 +258,8 @@ skipped.
 
 Exit status: 0 every image was written; 1 some image was skipped or failed;
 2 a usage or setting error; 130 stopped by Ctrl-C (the run ends after the
-image in hand; no half-written file is left).
+image in hand; a second Ctrl-C ends it at once). Either way no half-written
+or temporary file is left.
 )";
 }
 

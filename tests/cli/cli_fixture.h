@@ -43,8 +43,13 @@ public:
         ::setenv("MIROVANE_CONFIG_DIR", tmp.Path("config").c_str(), 1);
     }
 
+    // Runs the tool through `launcher` (a program with its arguments, such
+    // as one that changes the user) from now on.
+    void Through(const Strings& launcher) { launcher_ = launcher; }
+
     pid_t Start(const Strings& args) {
-        std::vector<std::string> argv = {MIROVANE_BATCH_PATH};
+        std::vector<std::string> argv = launcher_;
+        argv.push_back(MIROVANE_BATCH_PATH);
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargs;
         for (std::string& a : argv) cargs.push_back(a.data());
@@ -77,6 +82,7 @@ private:
     std::string OutPath() const { return tmp_.Path("stdout.txt"); }
     std::string ErrPath() const { return tmp_.Path("stderr.txt"); }
     const TempFolder& tmp_;
+    Strings launcher_;
 };
 
 class Cli : public ::testing::Test {

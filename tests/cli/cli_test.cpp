@@ -168,6 +168,40 @@ TEST_F(Cli, InterruptStopsAfterTheImageInHand) {
     EXPECT_LT(written, kImages);
 }
 
+// A second Ctrl-C while the stop is pending ends the tool at once, in the
+// middle of an image or of its save: what it leaves in the output folder
+// are complete pictures under their own names, nothing hidden or partial.
+TEST_F(Cli, SecondInterruptEndsAtOnceAndLeavesNoTemporaryFile) {
+    constexpr int kImages = 4;
+    for (int i = 0; i < kImages; ++i) WriteImage(tmp.Path("big/" + std::to_string(100 + i) + ".png"), 1500, 1100);
+    // Sent at different moments of the first image: its resampling, its save.
+    for (const int delayMs : {0, 40, 120}) {
+        fs::remove_all(Out());
+        const pid_t pid =
+            tool.Start({"-o", Out(), "-s", "ResizingMethod=By Percentage", "-s", "percentage=160", tmp.Path("big")});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (tool.Output().find("Loading 100.png") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGINT);
+        // Two signals sent at once may arrive as one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, SIGINT);
+        const Result r = tool.Wait(pid);
+        // Ended by the second Ctrl-C, or by the first when the image in hand was done before it came.
+        EXPECT_TRUE(r.status == 1000 + SIGINT || r.status == 130) << r.status << r.out << r.err;
+        if (!fs::exists(Out())) continue;
+        for (const auto& entry : fs::directory_iterator(Out())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name[0] != '.' && entry.path().extension() == ".png") << name;
+            WorkImage check;
+            EXPECT_NO_THROW(LoadImage(entry.path().string(), check)) << name;
+            EXPECT_EQ(check.Width(), 2400) << name;
+        }
+    }
+}
+
 // Output of an archive or PDF tool.
 std::string ToolOutput(const std::string& command) {
     return testing::Shell(command).output;

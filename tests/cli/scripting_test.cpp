@@ -2,9 +2,12 @@
 // short options, targets that are never replaced silently, shards, the order
 // of numbering, and the formats and metadata photographers have.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "support/hostile_files.h"
+#include "support/icc_profiles.h"
 #include "support/shell.h"
 
 namespace mirovane {
@@ -338,11 +342,14 @@ const char* const kXmp =
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:subject><rdf:Bag><rdf:li>lighthouse</rdf:li></rdf:Bag>"
     "</dc:subject></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 
-TEST_F(Scripting, XmpTravelsWithTheExifBlock) {
+// The colour profile is no metadata: it describes the pixels and stays with
+// them whether or not the EXIF block does.
+TEST_F(Scripting, XmpTravelsWithTheExifBlockTheProfileWithThePixels) {
     WorkImage image = testing::GradientImage(40, 30);
     image.params.exif.present = true;
     image.params.exif.dateTimeOriginal = "2022:01:02 03:04:05";
     image.params.xmp = kXmp;
+    image.params.iccProfile = testing::SrgbProfile();
     fs::create_directories(tmp.Path("x"));
     SaveImage(tmp.Path("x/keep.jpg"), image, FileFormat::JPEG);
     for (const bool keepExif : {true, false}) {
@@ -352,6 +359,9 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlock) {
         EXPECT_EQ(r.status, 0) << r.err;
         const IOParams back = LoadParameters(Out() + "/keep.jpg");
         EXPECT_EQ(Has(back.xmp, "<rdf:li>lighthouse</rdf:li>"), keepExif) << back.xmp;
+        WorkImage written;
+        LoadImage(Out() + "/keep.jpg", written);
+        EXPECT_EQ(written.params.iccProfile, image.params.iccProfile);
         if (!keepExif) continue;
         Exiv2::ExifData exif;
         Exiv2::ExifParser::decode(exif, back.exif.blob.data(), static_cast<uint32_t>(back.exif.blob.size()));
@@ -360,34 +370,89 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlock) {
     }
 }
 
+// setpriv's arguments that run a program as the user nobody, when this
+// process may (it is root) and can; empty otherwise.
+Strings AsNobody() {
+    const std::string setpriv = Shell("command -v setpriv").output;
+    if (::geteuid() != 0 || setpriv.empty()) return {};
+    const Strings launcher = {setpriv.substr(0, setpriv.find('\n')), "--reuid=65534", "--regid=65534",
+                              "--clear-groups"};
+    std::string command;
+    for (const std::string& part : launcher) command += part + " ";
+    return Shell(command + "true").status == 0 ? launcher : Strings{};
+}
+
+// The line the tool printed on standard error about `path`, empty when none.
+std::string LineAbout(const std::string& err, const std::string& path) {
+    const size_t at = err.find(path + ": ");
+    return at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
     const std::string mixed = tmp.Path("mixed");
     WriteImage(mixed + "/good.png", 16, 12);
-    WriteBytes(mixed + "/bad.jpg", "this is not a picture at all");
     const std::string png = ReadBytes(mixed + "/good.png");
-    WriteBytes(mixed + "/cut.png", png.substr(0, png.size() / 2));
     const testing::Bytes huge = testing::PngClaiming(60000, 60000, 64);
-    WriteBytes(mixed + "/huge.png", std::string(huge.begin(), huge.end()));
+    struct Bad {
+        std::string path;
+        std::string bytes;   // a file's; none: a folder named on the command line
+        std::string reason;  // part of the line, letter case aside
+    };
+    std::vector<Bad> bad = {
+        {mixed + "/bad.jpg", "this is not a picture at all", "(error loading image)"},
+        {mixed + "/cut.png", png.substr(0, png.size() / 2), "(error loading image)"},
+        {mixed + "/huge.png", std::string(huge.begin(), huge.end()), "60000 x 60000"},
+    };
+    // Root reads every file whatever its mode: the unreadable file and
+    // folder need the tool run as someone else, in folders open to all.
+    const Strings nobody = AsNobody();
+    if (nobody.empty()) {
+        std::cout << "[   INFO   ] unreadable files not tried: not root, or no setpriv\n";
+    } else {
+        bad.push_back({mixed + "/locked.png", png, "permission denied"});
+        bad.push_back({tmp.Path("sealed"), "", "cannot read the folder: permission denied"});
+        tool.Through(nobody);
+        fs::permissions(tmp.Path(), fs::perms::all);
+    }
+    Strings paths = {mixed};
+    int failedRows = 0;
+    for (const Bad& b : bad) {
+        if (!b.bytes.empty()) {
+            WriteBytes(b.path, b.bytes);
+            ++failedRows;
+        } else {
+            WriteImage(b.path + "/inside.png", 16, 12);
+            paths.push_back(b.path);
+        }
+    }
+    if (!nobody.empty()) {
+        fs::permissions(mixed + "/locked.png", fs::perms::none);
+        fs::permissions(tmp.Path("sealed"), fs::perms::owner_all);
+    }
 
     for (const bool quiet : {false, true}) {
         fs::remove_all(Out());
-        Strings args = {"-o", Out(), "--report", tmp.Path("report.jsonl"), mixed};
+        Strings args = {"-o", Out(), "--report", tmp.Path("report.jsonl")};
+        args.insert(args.end(), paths.begin(), paths.end());
         if (quiet) args.insert(args.begin(), "--quiet");
         const Result r = tool.Run(args);
         EXPECT_EQ(r.status, 1);
-        for (const char* name : {"bad.jpg", "cut.png", "huge.png"})
-            EXPECT_TRUE(Has(r.err, mixed + "/" + name + ": ")) << name << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, "60000 x 60000")) << r.err;
-        EXPECT_TRUE(Has(r.err, "(Error Loading Image)")) << r.err;
+        for (const Bad& b : bad)
+            EXPECT_TRUE(Has(Lowered(LineAbout(r.err, b.path)), b.reason)) << b.path << "\n" << r.err;
         EXPECT_EQ(Has(r.out, "Loading good.png"), !quiet);
-        EXPECT_EQ(r.Lines().back(), "1 written, 3 failed, 0 skipped (missing source)");
+        EXPECT_EQ(r.Lines().back(), "1 written, " + std::to_string(failedRows) + " failed, 0 skipped (missing source)");
 
         // One object per row, in row order.
         const std::string report = ReadBytes(tmp.Path("report.jsonl"));
         Strings lines;
         for (size_t start = 0, nl; (nl = report.find('\n', start)) != std::string::npos; start = nl + 1)
             lines.push_back(report.substr(start, nl - start));
-        ASSERT_EQ(lines.size(), 4u) << report;
+        ASSERT_EQ(lines.size(), 1u + failedRows) << report;
         EXPECT_TRUE(Has(lines[0], "{\"source\":\"" + mixed + "/bad.jpg\",\"target\":\"" + Out() +
                                       "/bad.jpg\",\"status\":\"failed\",\"reason\":\""))
             << lines[0];

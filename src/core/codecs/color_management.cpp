@@ -69,6 +69,33 @@ bool IsSrgb(cmsHPROFILE p) {
     return true;
 }
 
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// A profile header and tag table every reader accepts, of the colour space
+// RGB (`colour`) or grey.
+bool ProfileFits(std::span<const uint8_t> p, bool colour) {
+    if (p.size() < 132 || p.size() > UINT32_MAX || BigEndian32(p.data()) != p.size()) return false;
+    const auto is = [&](size_t at, const char* sig) { return std::equal(sig, sig + 4, p.begin() + at); };
+    if (!is(36, "acsp") || !is(16, colour ? "RGB " : "GRAY") || !(is(20, "XYZ ") || is(20, "Lab "))) return false;
+    if (!is(12, "mntr") && !is(12, "scnr") && !is(12, "prtr") && !is(12, "spac")) return false;
+    if (BigEndian32(p.data() + 64) >= 0xFFFF) return false;  // rendering intent
+    const uint64_t tags = BigEndian32(p.data() + 128);
+    if (132 + 12 * tags > p.size()) return false;
+    for (uint64_t i = 0; i < tags; ++i) {
+        const uint8_t* entry = p.data() + 132 + 12 * i;
+        const uint64_t offset = BigEndian32(entry + 4), length = BigEndian32(entry + 8);
+        if (offset > p.size() || length > p.size() - offset) return false;
+    }
+    return true;
+}
+
+bool IsColour(PixelFormat f) {
+    return f == PixelFormat::ie24RGB || f == PixelFormat::ie32RGB || f == PixelFormat::ie48RGB ||
+           f == PixelFormat::ie8p;
+}
+
 void RunRows(const Transform& t, Raster& raster) {
     const int w = raster.Width();
     const std::stop_token stop = CurrentStopToken();
@@ -83,24 +110,24 @@ void RunRows(const Transform& t, Raster& raster) {
 
 }  // namespace
 
-void ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
-    if (profile.empty() || raster.Empty()) return;
+bool ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
+    if (profile.empty() || raster.Empty()) return false;
     Profile in(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
-    if (!in.h) return;
+    if (!in.h) return false;
     const cmsColorSpaceSignature space = cmsGetColorSpace(in.h);
     const PixelFormat f = raster.Format();
     if (space == cmsSigRgbData) {
-        if (IsSrgb(in.h)) return;
+        if (IsSrgb(in.h)) return false;
         Profile srgb(cmsCreate_sRGBProfile());
         if (f == PixelFormat::ie8p) {
             const Transform t(MakeTransform(in.h, TYPE_RGB_8, srgb.h, TYPE_RGB_8));
-            if (!t.h) return;
+            if (!t.h) return false;
             for (RGB& c : raster.palette) {
                 uint8_t px[3] = {c.r, c.g, c.b};
                 cmsDoTransform(t.h, px, px, 1);
                 c = {px[0], px[1], px[2]};
             }
-            return;
+            return true;
         }
         cmsUInt32Number type = 0;
         if (f == PixelFormat::ie24RGB)
@@ -109,24 +136,37 @@ void ApplyIccProfile(Raster& raster, std::span<const uint8_t> profile) {
             type = TYPE_BGRA_8;
         else if (f == PixelFormat::ie48RGB)
             type = TYPE_BGR_16;
-        if (!type) return;
+        if (!type) return false;
         const Transform t(cmsCreateTransform(in.h, type, srgb.h, type, INTENT_PERCEPTUAL,
                                              cmsFLAGS_NOCACHE | (f == PixelFormat::ie32RGB ? cmsFLAGS_COPY_ALPHA : 0)));
-        if (!t.h) return;
+        if (!t.h) return false;
         RunRows(t, raster);
+        return true;
     } else if (space == cmsSigGrayData) {
         cmsUInt32Number type = 0;
         if (f == PixelFormat::ie8g)
             type = TYPE_GRAY_8;
         else if (f == PixelFormat::ie16g)
             type = TYPE_GRAY_16;
-        if (!type) return;
+        if (!type) return false;
         Profile grey(CreateSrgbGrey());
-        if (!grey.h) return;
+        if (!grey.h) return false;
         const Transform t(MakeTransform(in.h, type, grey.h, type));
-        if (!t.h) return;
+        if (!t.h) return false;
         RunRows(t, raster);
+        return true;
     }
+    return false;
+}
+
+void ApplyOrKeepIccProfile(Raster& raster, std::span<const uint8_t> profile, IOParams& params) {
+    if (ApplyIccProfile(raster, profile)) return;
+    if (ProfileFits(profile, IsColour(raster.Format()))) params.iccProfile.assign(profile.begin(), profile.end());
+}
+
+std::span<const uint8_t> ProfileToWrite(const IOParams& params, bool colour) {
+    if (!ProfileFits(params.iccProfile, colour)) return {};
+    return params.iccProfile;
 }
 
 CmykConverter::CmykConverter(std::span<const uint8_t> profile, bool inverted) : inverted_(inverted) {

@@ -142,7 +142,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
         std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));
         if (!profile.empty() && heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
-            ApplyIccProfile(out, profile);
+            ApplyOrKeepIccProfile(out, profile, params);
     }
     ReadParameters(handle, params);
     raster = std::move(out);
@@ -186,6 +186,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params,
             for (int x = 0; x < w; ++x) dst[4 * x + 3] = a[x];
         }
     }
+    if (const auto profile = ProfileToWrite(params, true); !profile.empty())
+        Check(path, heif_image_set_raw_color_profile(created, "prof", profile.data(), profile.size()));
     ThrowIfStopped();
     heif_image_handle* written = nullptr;
     Check(path, heif_context_encode_image(context.get(), created, encoder, nullptr, &written));

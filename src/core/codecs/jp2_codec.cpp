@@ -178,7 +178,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     }
     if (out.HasAlpha()) out.UpdateAlphaOpaqueFlag();
     if (image->icc_profile_buf && image->icc_profile_len > 0)
-        ApplyIccProfile(out, {image->icc_profile_buf, image->icc_profile_len});
+        ApplyOrKeepIccProfile(out, {image->icc_profile_buf, image->icc_profile_len}, params);
     raster = std::move(out);
 }
 
@@ -209,6 +209,8 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     Session s;
     s.image = opj_image_create(static_cast<OPJ_UINT32>(numComps), comp, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
     if (!s.image) Fail(path, "out of memory");
+    // No embedded profile: OpenJPEG's encoder takes one in the image but
+    // never hands it to its colour box writer, which then aborts.
     s.image->x0 = s.image->y0 = 0;
     s.image->x1 = static_cast<OPJ_UINT32>(w);
     s.image->y1 = static_cast<OPJ_UINT32>(h);

@@ -304,7 +304,10 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
             ThrowIfStopped(path);
             d([&] { jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)); });
         }
-        if (!icc.empty()) ApplyIccProfile(raster, icc);
+        if (params)
+            ApplyOrKeepIccProfile(raster, icc, *params);
+        else
+            ApplyIccProfile(raster, icc);
     }
     d([&] { jpeg_finish_decompress(&cinfo); });
     return raster;
@@ -385,7 +388,12 @@ void Encode(Compressor& c, const Raster& raster, const IOParams& params) {
         cinfo.X_density = static_cast<UINT16>(std::min(params.dpiX, 65535));
         cinfo.Y_density = static_cast<UINT16>(std::min(params.dpiY, 65535));
     }
-    c([&] { jpeg_start_compress(&cinfo, TRUE); });
+    c([&] {
+        jpeg_start_compress(&cinfo, TRUE);
+        // CMYK samples come from the formula, not from the profile's colour space.
+        if (const auto profile = ProfileToWrite(params, !grey); !cmyk && !profile.empty())
+            jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
+    });
     if (cmyk) {
         std::vector<uint8_t> line(static_cast<size_t>(pixels.Width()) * 4);
         JSAMPROW rows[1] = {line.data()};

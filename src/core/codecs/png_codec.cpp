@@ -287,7 +287,7 @@ void LoadPng(const std::string& path, Location where, Raster& raster, IOParams& 
     png_bytep profile = nullptr;
     png_uint_32 profileLength = 0;
     if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) && profile)
-        ApplyIccProfile(out, {profile, profileLength});
+        ApplyOrKeepIccProfile(out, {profile, profileLength}, params);
     raster = std::move(out);
 }
 
@@ -465,6 +465,10 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
         const uint32_t ppmX = PixelsPerMetreFromDpi(params.dpiX), ppmY = PixelsPerMetreFromDpi(params.dpiY);
         const int passes = w([&] {
             if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
+            const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
+            if (!profile.empty())
+                png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                             static_cast<png_uint_32>(profile.size()));
             png_write_info(png, info);
             if (bgr) png_set_bgr(png);
             if (swap16) png_set_swap(png);

@@ -16,5 +16,5 @@ mirovane_library(mv_codecs
   codecs/color_management.cpp)
 target_link_libraries(mv_codecs PUBLIC mv_raster
   PkgConfig::JPEG PkgConfig::PNG PkgConfig::TIFF PkgConfig::OPENJP2 PkgConfig::EXIV2 PkgConfig::LCMS2 PkgConfig::ZLIB
-  PkgConfig::WEBP PkgConfig::WEBPDEMUX PkgConfig::HEIF
+  PkgConfig::WEBP PkgConfig::WEBPDEMUX PkgConfig::WEBPMUX PkgConfig::HEIF
   ${GIF_LIBRARY})

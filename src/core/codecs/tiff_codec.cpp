@@ -393,7 +393,7 @@ void LoadTiff(const std::string& path, Location where, Raster& raster, IOParams&
     }
     // A CMYK profile was used in the conversion above; a profile of another
     // colour space than the pixels' does not describe them.
-    if (!cmyk && !icc.empty()) ApplyIccProfile(out, icc);
+    if (!cmyk) ApplyOrKeepIccProfile(out, icc, params);
     raster = std::move(out);
 }
 
@@ -506,6 +506,9 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
     }
+    const bool colour = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_PALETTE;
+    if (const auto profile = ProfileToWrite(params, colour); !profile.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
 
     const size_t stride = (static_cast<size_t>(w) * bps * spp + 7) / 8;

@@ -1,8 +1,10 @@
 // WebP through libwebp: lossy output at the lossy quality, alpha kept; an
-// embedded ICC profile is applied on reading. EXIF and XMP go through exiv2.
+// embedded ICC profile is applied on reading, or kept and written back where
+// it was not applied. EXIF and XMP go through exiv2.
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +30,15 @@ WebPBitstreamFeatures Features(const std::string& path, const std::vector<uint8_
     CheckImageSize(path, features.width, features.height, features.has_alpha ? 10 : 6);
     return features;
 }
+
+// The file libwebp's mux assembled, freed on every way out.
+struct OwnedData {
+    explicit OwnedData(WebPData d) : data(d) {}
+    ~OwnedData() { WebPDataClear(&data); }
+    OwnedData(const OwnedData&) = delete;
+    OwnedData& operator=(const OwnedData&) = delete;
+    WebPData data;
+};
 
 // The ICCP chunk's bytes, empty when there is none.
 std::vector<uint8_t> IccProfile(const std::vector<uint8_t>& data) {
@@ -62,7 +73,7 @@ void DecodeInto(const std::string& path, const std::vector<uint8_t>& data, WEBP_
     if (status != VP8_STATUS_OK) Fail(path, "damaged WebP data");
 }
 
-void Load(const std::string& path, Location where, Raster& raster, IOParams&) {
+void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
     const std::vector<uint8_t> data = ReadWholeFile(path);
     const WebPBitstreamFeatures features = Features(path, data);
     if (features.has_animation) Fail(path, "animated WebP files are not read");
@@ -86,8 +97,7 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams&) {
         }
         out.UpdateAlphaOpaqueFlag();
     }
-    const std::vector<uint8_t> profile = IccProfile(data);
-    if (!profile.empty()) ApplyIccProfile(out, profile);
+    ApplyOrKeepIccProfile(out, IccProfile(data), params);
     raster = std::move(out);
 }
 
@@ -152,9 +162,20 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
         if (e.picture.error_code == VP8_ENC_ERROR_USER_ABORT) throw CancelledError();
         Fail(path, "cannot encode WebP (the largest side WebP takes is 16383 pixels)");
     }
+    const WebPData bitstream = {e.writer.mem, e.writer.size};
+    OwnedData withProfile({nullptr, 0});
+    if (const auto profile = ProfileToWrite(params, true); !profile.empty()) {
+        WebPMux* mux = WebPMuxNew();
+        const WebPData icc = {profile.data(), profile.size()};
+        const bool assembled = mux && WebPMuxSetImage(mux, &bitstream, 0) == WEBP_MUX_OK &&
+                               WebPMuxSetChunk(mux, "ICCP", &icc, 0) == WEBP_MUX_OK &&
+                               WebPMuxAssemble(mux, &withProfile.data) == WEBP_MUX_OK;
+        WebPMuxDelete(mux);
+        if (!assembled) Fail(path, "cannot add the colour profile to the WebP file");
+    }
+    const WebPData& file = withProfile.data.bytes ? withProfile.data : bitstream;
     File f(path, "wb");
-    if (std::fwrite(e.writer.mem, 1, e.writer.size, f.get()) != e.writer.size)
-        Fail(path, "cannot write the file (disk full?)");
+    if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size) Fail(path, "cannot write the file (disk full?)");
     f.Close(path);
 }
 

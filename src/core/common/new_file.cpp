@@ -26,6 +26,25 @@ namespace {
     throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error));
 }
 
+// The hidden names this process has made and not yet renamed or removed, so
+// that a process about to end at once can remove them. A name is made and
+// entered under the lock: none escapes a removal.
+struct Temporaries {
+    std::mutex mutex;
+    std::set<std::string> names;
+};
+
+Temporaries& OwnTemporaries() {
+    static Temporaries* const temporaries = new Temporaries;  // used until the very end
+    return *temporaries;
+}
+
+void Forget(const fs::path& name) {
+    Temporaries& t = OwnTemporaries();
+    std::lock_guard lock(t.mutex);
+    t.names.erase(name.string());
+}
+
 // A hidden name in `folder` that no other writer (thread or process) picks
 // at the same moment.
 fs::path TemporaryName(const fs::path& folder) {
@@ -33,12 +52,18 @@ fs::path TemporaryName(const fs::path& folder) {
     return folder / (".mirovane-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
 }
 
-// Runs `make(name)` on fresh temporary names until one is free.
+// Runs `make(name)` on fresh temporary names until one is free; the name
+// made is one of OwnTemporaries() until Forget.
 template <typename Make>
 fs::path OnFreeTemporaryName(const fs::path& folder, Make&& make) {
+    Temporaries& t = OwnTemporaries();
+    std::lock_guard lock(t.mutex);
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path name = TemporaryName(folder);
-        if (make(name)) return name;
+        if (make(name)) {
+            t.names.insert(name.string());
+            return name;
+        }
         if (errno != EEXIST) return {};
     }
     errno = EEXIST;
@@ -113,7 +138,10 @@ void NewFile::Discard() noexcept {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    if (!unnamed_) ::unlink(writePath_.c_str());
+    if (!unnamed_) {
+        ::unlink(writePath_.c_str());
+        Forget(writePath_);
+    }
 }
 
 void NewFile::SetWriteTime(const struct timespec& time) {
@@ -145,13 +173,15 @@ void NewFile::Commit(const fs::path& target, bool replace) {
             if (::rename(temp.c_str(), target.c_str()) != 0) {
                 const int error = errno;
                 ::unlink(temp.c_str());
+                Forget(temp);
                 Fail("Cannot replace", target, error);
             }
+            Forget(temp);
         }
-    } else if (replace) {
-        if (::rename(writePath_.c_str(), target.c_str()) != 0) Fail("Cannot replace", target, errno);
     } else {
-        RenameNoReplace(writePath_, target);
+        if (replace && ::rename(writePath_.c_str(), target.c_str()) != 0) Fail("Cannot replace", target, errno);
+        if (!replace) RenameNoReplace(writePath_, target);
+        Forget(writePath_);
     }
     ::close(fd_);
     fd_ = -1;
@@ -185,6 +215,13 @@ void RemoveLeftovers(const fs::path& folder) {
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+void RemoveTemporariesBeforeExit() {
+    Temporaries& t = OwnTemporaries();
+    t.mutex.lock();  // held to the end: no thread makes another
+    for (const std::string& name : t.names) ::unlink(name.c_str());
+    t.names.clear();
 }
 
 void SyncFolder(const fs::path& folder) {

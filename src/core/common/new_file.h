@@ -13,7 +13,9 @@
 // is linked under a hidden name and renamed over the old one at once. A
 // process killed between those two calls leaves the complete new file under
 // the hidden name; the next process that names a file in that folder
-// removes it (RemoveLeftovers).
+// removes it (RemoveLeftovers). A process that is about to end without
+// unwinding (a second interrupt) removes its own first
+// (RemoveTemporariesBeforeExit).
 //
 // Failures raise FileError naming the path and the system's reason.
 
@@ -71,6 +73,13 @@ void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // `folder` while they named (or, without unnamed files, wrote) a NewFile.
 // NewFile::Commit does this once per folder and process.
 void RemoveLeftovers(const std::filesystem::path& folder);
+
+// Removes every hidden file this process has made for a NewFile and not yet
+// renamed or removed, and from then on keeps every thread from making
+// another: for a process that ends right after, without unwinding. Not for
+// a signal handler (it takes a lock); a thread of its own that waits for
+// the signal can call it.
+void RemoveTemporariesBeforeExit();
 
 // Flushes a folder's entries (new, renamed or removed names) to disk. Best
 // effort: a failure here loses nothing already written.

@@ -1,30 +1,25 @@
-// Embedded ICC profiles and CMYK sources end up as sRGB.
+// Embedded ICC profiles and CMYK sources end up as sRGB; a profile that was
+// not applied stays with the pixels it describes.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
 
 #include "core/codecs/codec_fixture.h"
+#include "support/icc_profiles.h"
+#include "support/shell.h"
 
 namespace mirovane {
 namespace {
 
 using namespace mirovane::testing;
-
-// The profile's ICC bytes; the profile is closed.
-std::vector<uint8_t> ProfileBytes(cmsHPROFILE p) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 // A profile with sRGB primaries (or grey) but a straight tone curve: a
 // stored 128 means half the light, which sRGB writes as about 188.
@@ -76,13 +71,7 @@ TEST(ColourManagement, EmbeddedProfilesAreAppliedOnLoad) {
 
 TEST(ColourManagement, AnSrgbProfileLeavesThePixelsAsStored) {
     TempFolder tmp;
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(srgb, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(srgb, bytes.data(), &size);
-    cmsCloseProfile(srgb);
-    WritePngWithProfile(tmp.Path("s.png"), false, bytes);
+    WritePngWithProfile(tmp.Path("s.png"), false, SrgbProfile());
     EXPECT_EQ(Load(tmp.Path("s.png")).raster().PixelRGB(1, 1), (RGB{128, 128, 128}));
 }
 
@@ -202,6 +191,127 @@ TEST(ColourManagement, ProfilesAreUsedOnlyWhenTheyDescribeThePixels) {
     WriteCmykJpeg(tmp.Path("plain.jpg"), false, pixels);
     WriteCmykJpeg(tmp.Path("rgb-profile.jpg"), false, pixels, RgbProfileUnlikeSrgb());
     ExpectSamePixels(Load(tmp.Path("rgb-profile.jpg")).raster(), Load(tmp.Path("plain.jpg")).raster());
+}
+
+// A profile of RGB (or grey) pixels that no transform can be built from: it
+// holds nothing but its description, so the pixels stay as stored.
+std::vector<uint8_t> ProfileWithoutCurves(bool grey) {
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(p, cmsSigDisplayClass);
+    cmsSetColorSpace(p, grey ? cmsSigGrayData : cmsSigRgbData);
+    cmsSetPCS(p, cmsSigXYZData);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Scanner, uncalibrated");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    return ProfileBytes(p);
+}
+
+// The profile exiv2 finds in the file, as a reader other than ours sees it.
+std::vector<uint8_t> ProfileExiv2Reads(const std::string& path) {
+    const std::string out = path + ".icc";
+    if (Shell("exiv2 -q -pC '" + path + "' > '" + out + "'").status != 0) return {};
+    std::ifstream in(out, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ProfileCarrier {
+    const char* name;
+    bool holdsProfile;  // the format can store one
+    bool exiv2Reads;    // exiv2 reports the stored profile
+};
+
+class KeptProfiles : public ::testing::TestWithParam<ProfileCarrier> {};
+
+// Written, read back, written again from what was read: the profile of
+// pixels that were not converted survives both trips byte for byte, beside
+// EXIF (exiv2 rewrites the file after the encoder); a profile that was
+// applied leaves sRGB pixels that carry none.
+TEST_P(KeptProfiles, ProfileOfUnconvertedPixelsSurvivesTheRoundTrip) {
+    const ProfileCarrier format = GetParam();
+    TempFolder tmp;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> profile;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"srgb", SrgbProfile(), false},
+        {"unusable", ProfileWithoutCurves(false), false},
+        {"other-primaries", RgbProfileUnlikeSrgb(), true},
+    };
+    const Raster pixels = Smooth(48, 32);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(format.name) + " " + c.what);
+        IOParams params;
+        params.iccProfile = c.profile;
+        params.exif.present = true;
+        params.lossyQuality = params.jpegQuality = 95;
+        const std::string first = tmp.Path(std::string("first-") + c.what + format.name);
+        Save(first, pixels, params);
+        if (format.exiv2Reads) {
+            EXPECT_EQ(ProfileExiv2Reads(first), c.profile);
+        }
+
+        const WorkImage read = Load(first);
+        const bool kept = format.holdsProfile && !c.applied;
+        EXPECT_EQ(read.params.iccProfile, kept ? c.profile : std::vector<uint8_t>());
+        if (format.holdsProfile && c.applied)
+            EXPECT_GT(MeanError(read.raster(), pixels), 20) << "the profile was not applied";
+        else
+            EXPECT_LT(MeanError(read.raster(), pixels), 4);
+
+        const std::string second = tmp.Path(std::string("second-") + c.what + format.name);
+        WorkImage again = read;
+        SaveImage(second, again, FileFormat::Unknown);
+        EXPECT_EQ(Load(second).params.iccProfile, kept ? c.profile : std::vector<uint8_t>());
+        if (format.exiv2Reads) {
+            EXPECT_EQ(ProfileExiv2Reads(second), kept ? c.profile : std::vector<uint8_t>());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KeptProfiles,
+                         ::testing::Values(ProfileCarrier{".jpg", true, true}, ProfileCarrier{".png", true, true},
+                                           ProfileCarrier{".tif", true, true}, ProfileCarrier{".webp", true, true},
+                                           ProfileCarrier{".heic", true, false}, ProfileCarrier{".avif", true, false},
+                                           ProfileCarrier{".jp2", false, false}, ProfileCarrier{".gif", false, false},
+                                           ProfileCarrier{".bmp", false, false}),
+                         [](const auto& info) { return std::string(info.param.name + 1); });
+
+// A profile describes one kind of samples: an RGB profile is left out of a
+// grey file (readers refuse or misread it), a grey one out of a colour file.
+TEST(KeptProfiles, OnlyAProfileOfTheWrittenSamplesIsWritten) {
+    TempFolder tmp;
+    Raster grey = Smooth(16, 8);
+    ConvertToFormat(grey, PixelFormat::ie8g);
+    struct Case {
+        const char* name;
+        const Raster& pixels;
+        JpegColorSpace jpegSpace;
+        bool greyProfile;
+        bool written;
+    };
+    const Raster colour = Smooth(16, 8);
+    const Case cases[] = {
+        {"grey-rgb.png", grey, JpegColorSpace::YCbCr, false, false},
+        {"grey-grey.png", grey, JpegColorSpace::YCbCr, true, true},
+        {"colour-grey.png", colour, JpegColorSpace::YCbCr, true, false},
+        {"grey-rgb.tif", grey, JpegColorSpace::YCbCr, false, false},
+        {"grey-grey.tif", grey, JpegColorSpace::YCbCr, true, true},
+        {"as-grey-rgb.jpg", colour, JpegColorSpace::Gray, false, false},
+        {"as-grey-grey.jpg", colour, JpegColorSpace::Gray, true, true},
+        {"cmyk-rgb.jpg", colour, JpegColorSpace::CMYK, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IOParams params;
+        params.iccProfile = ProfileWithoutCurves(c.greyProfile);
+        params.jpegColorSpace = c.jpegSpace;
+        const std::string path = tmp.Path(c.name);
+        Save(path, c.pixels, params);
+        EXPECT_EQ(ProfileExiv2Reads(path), c.written ? params.iccProfile : std::vector<uint8_t>());
+    }
 }
 
 }  // namespace

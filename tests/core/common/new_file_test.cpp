@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/common/errors.h"
@@ -149,6 +150,29 @@ TEST(NewFileLeftovers, TheFirstNamingInAFolderRemovesThoseOfProcessesThatAreGone
     Strings expected{ofGone + ".jpg", ofLiving, "new.jpg", "photo.jpg"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(tmp.Entries(), expected);
+}
+
+// A process ended at once (a second Ctrl-C) takes the hidden names of its
+// files in progress with it; what it committed stays. The files are still
+// open when it ends: nothing unwinds.
+TEST(NewFileLeftovers, RemovedByAProcessThatEndsAtOnce) {
+    TempFolder tmp;
+    WriteBytes(tmp.Path("old.jpg"), "old");
+    EXPECT_EXIT(
+        {
+            NewFile done(tmp.Path(), false);
+            WriteByName(done, "done");
+            done.Commit(tmp.Path("done.jpg"), false);
+            NewFile writing(tmp.Path(), false);
+            WriteByName(writing, "half");
+            NewFile unnamed(tmp.Path());
+            WriteByName(unnamed, "half");
+            RemoveTemporariesBeforeExit();
+            std::_Exit(tmp.Entries().size() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(tmp.Entries(), (Strings{"done.jpg", "old.jpg"}));
+    EXPECT_EQ(ReadBytes(tmp.Path("old.jpg")), "old");
 }
 
 }  // namespace

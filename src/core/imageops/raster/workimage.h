@@ -73,7 +73,11 @@ struct IOParams {
     ExifInfo exif;
     std::vector<IptcRecord> iptc;
     std::string comment;  // a JPEG's comment segment or a PNG's "Comment" text, as read
-    std::string xmp;  // the XMP packet as stored (keywords, ratings, captions)
+    std::string xmp;      // the XMP packet as stored (keywords, ratings, captions)
+    // The embedded colour profile, kept only where loading left the pixels in
+    // its colour space (an sRGB profile, or one that could not be applied);
+    // pixels converted to sRGB carry none.
+    std::vector<uint8_t> iccProfile;
 
     // JPEG
     int jpegQuality = 75;
