@@ -40,8 +40,9 @@ BlurKernel MakeKernel(double sigma) {
 
 // The one loop the blur spends its time in. 32-bit multiplies vectorise far
 // better with AVX2, so on x86-64 it is also built for that and picked at run
-// time; integer results are the same either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// time (not under ThreadSanitizer, whose instrumented ifunc resolver would
+// run before the sanitizer is up); integer results are the same either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void AddWeighted(int* acc, const uint8_t* a, const uint8_t* b, int weight, size_t count) {

@@ -11,8 +11,9 @@
 #include "core/common/parallel.h"
 
 // The inner loops are written for the compiler to vectorise; on x86-64 they
-// are also built for AVX2 and picked at run time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// are also built for AVX2 and picked at run time (not under ThreadSanitizer,
+// whose instrumented ifunc resolver would run before the sanitizer is up).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define MV_VECTOR_CLONES
