@@ -172,12 +172,14 @@ void BuildSettings(const Options& o, Settings& settings) {
 }
 
 // Files are added like the file dialog adds them, folders like the folder
-// search. Returns the number of paths that named nothing.
+// search. Returns the number of paths that named nothing and of folders
+// that could not be read.
 int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printer& printer) {
     const bool useExif = settings.SettingChecked("useexiforientation");
     const AddingLog log = [&](const std::string& line) { printer.Line(line); };
     int unusable = 0;
-    std::vector<std::string> files, passedOver;
+    std::vector<std::string> files;
+    PassedOver passedOver;
     auto flushFiles = [&] {
         if (!files.empty()) AddFiles(list, files, useExif, log);
         files.clear();
@@ -186,12 +188,6 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
         std::error_code ec;
         const std::filesystem::file_status status = std::filesystem::status(path, ec);
         if (std::filesystem::is_directory(status)) {
-            // The search passes over a folder it cannot read without a word.
-            if (std::filesystem::directory_iterator(path, ec); ec) {
-                printer.Problem(path + ": cannot read the folder: " + ec.message());
-                ++unusable;
-                continue;
-            }
             flushFiles();
             AddFolder(list, path, !o.noSubfolders, useExif, log, &passedOver);
         } else if (std::filesystem::is_regular_file(status)) {
@@ -203,11 +199,16 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
         }
     }
     flushFiles();
-    if (!passedOver.empty()) {
+    // Images in a folder that cannot be read are lost to the run: as a path that names nothing.
+    for (const auto& [folder, reason] : passedOver.folders) {
+        printer.Problem(folder + ": cannot read the folder: " + reason);
+        ++unusable;
+    }
+    if (!passedOver.files.empty()) {
         std::string names;
-        for (const std::string& name : passedOver) names += (names.empty() ? "" : ", ") + name;
-        printer.Problem(kProgram + std::string(": ") + std::to_string(passedOver.size()) +
-                        (passedOver.size() == 1 ? " file" : " files") +
+        for (const std::string& name : passedOver.files) names += (names.empty() ? "" : ", ") + name;
+        printer.Problem(kProgram + std::string(": ") + std::to_string(passedOver.files.size()) +
+                        (passedOver.files.size() == 1 ? " file" : " files") +
                         " in the searched folders that no reader takes: " + names);
     }
     return unusable;
