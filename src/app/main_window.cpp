@@ -91,11 +91,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     SaveSettings();
-    // The workers end before the list, the log and the store they use go away.
+    // The workers end before the list, the log and the store they use go away;
+    // the grid stops listening to the list before it goes away.
     delete adder_;
     delete thumbs_;
     delete preview_;
     delete run_;
+    delete grid_;
+    delete model_;
 }
 
 void MainWindow::CreateActions() {
@@ -415,8 +418,6 @@ void MainWindow::Assign(QAction* entry) {
         SetCaptionForAll(list_, value);
     else
         SetCaptionForSelected(list_, value);
-    model_->RefreshColumn(ImageGridModel::OrientationColumn);
-    model_->RefreshColumn(ImageGridModel::CaptionColumn);
 }
 
 void MainWindow::LoadFiles() {
@@ -497,14 +498,12 @@ void MainWindow::RunProgress(int position, int maximum) {
     ShowProgress(position, maximum);
     preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
     preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
-    model_->RefreshColumn(ImageGridModel::NewFilenameColumn);
     UpdateCommandStates();
 }
 
 void MainWindow::RunFinished() {
     preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
     preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
-    model_->RefreshColumn(ImageGridModel::NewFilenameColumn);
     UpdateCommandStates();
 }
 

@@ -1,13 +1,10 @@
 #include "app/thumbnail_filler.h"
 
-#include <QPixmap>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/image_grid.h"
 #include "app/image_grid_model.h"
-#include "app/preview/raster_image.h"
 #include "core/imagelist/thumbnail.h"
 
 namespace mirovane::app {
@@ -43,28 +40,18 @@ void ThumbnailFiller::FillVisibleRows() {
     const int first = grid_->FirstVisibleRow();
     const int last = grid_->LastVisibleRow();
     list.SetVisibleRows(first, last);
-    std::vector<std::string> paths;
-    for (int row = first; row >= 0 && row <= last; ++row) paths.push_back(list.Row(row).SourcePath());
+    std::vector<ImageEntry> rows;
+    for (int row = first; row >= 0 && row <= last; ++row) rows.push_back(list.Row(row));
     const unsigned generation = ++generation_;
     // An older fill has been superseded; it stops at its next row.
     JoinWorker();
-    worker_ = std::thread([this, first, generation, paths = std::move(paths)] {
-        for (size_t i = 0; i < paths.size() && generation_ == generation; ++i) {
-            std::optional<Raster> made = MakeThumbnail(paths[i]);
-            std::shared_ptr<const Raster> picture =
-                made ? std::make_shared<const Raster>(std::move(*made)) : std::shared_ptr<const Raster>();
-            QImage image = picture ? ToQImage(*picture) : QImage();
-            const int row = first + static_cast<int>(i);
-            QMetaObject::invokeMethod(
-                this,
-                [this, row, generation, picture, image] {
-                    if (generation_ != generation) return;
-                    ImageGridModel* model = grid_->GridModel();
-                    if (row >= model->rowCount()) return;
-                    model->list().SetThumb(row, picture);
-                    model->SetThumbnail(row, QPixmap::fromImage(image));
-                },
-                Qt::QueuedConnection);
+    worker_ = std::thread([this, &list, first, generation, rows = std::move(rows)] {
+        for (size_t i = 0; i < rows.size() && generation_ == generation; ++i) {
+            std::optional<Raster> made = MakeThumbnail(rows[i].SourcePath());
+            // The picture goes to the row by its id, wherever it is now; the
+            // grid hears of it from the list.
+            list.SetThumbOf(rows[i].id,
+                            made ? std::make_shared<const Raster>(std::move(*made)) : std::shared_ptr<const Raster>());
         }
         QMetaObject::invokeMethod(
             this,

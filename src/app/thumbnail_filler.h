@@ -2,9 +2,10 @@
 // Filling the pictures of the grid's visible rows. A timer of 800 ms looks
 // whether the row count or the first visible row changed since the last
 // fill (`lastcount`, `lastpos`) and fills the visible rows again. The files
-// are decoded on a worker thread; each picture comes back through the event
-// loop. A newer fill, a deletion or a clearing makes the pictures still on
-// their way stale: they are dropped, not shown.
+// are decoded on a worker thread, which hands each picture to its row in the
+// list by the row's id (a row deleted meanwhile gets none); the grid hears
+// of it from the list. A newer fill, a deletion or a clearing stops the fill
+// in progress at its next row.
 
 #include <QObject>
 #include <QTimer>
@@ -29,7 +30,8 @@ public:
 
     // Makes the pictures of the visible rows again.
     void FillVisibleRows();
-    // Rows moved under the fill (deleted, cleared): what it still brings is stale.
+    // Rows moved under the fill (deleted, cleared): it stops, and the next fill
+    // may start at once.
     void Invalidate();
     bool ispopulateview() const { return ispopulateview_; }
 

@@ -1,6 +1,7 @@
 // The image grid: adding by dialog, folder search and drop, the pop-up
 // menu, Delete and Clear List, and the thumbnails.
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,9 @@
 #include <QUrl>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
+#include "app/cell_watch.h"
 #include "app/image_grid.h"
 #include "app/image_grid_model.h"
 #include "app/main_window.h"
@@ -24,6 +27,7 @@
 using mirovane::ImageList;
 using mirovane::app::ImageGridModel;
 using mirovane::app::MainWindow;
+using mirovane::testing::CellWatch;
 using mirovane::testing::ModalAnswerer;
 using mirovane::testing::TempFolder;
 
@@ -221,10 +225,12 @@ private slots:
                                         "Set All Caption to", "Set Selected Caption to"}));
     }
 
-    // Every one of the thirty entries writes its value into the rows it names.
+    // Every one of the thirty entries writes its value into the rows it names,
+    // and the grid repaints those rows without being told by the window.
     void assignmentEntries() {
         MainWindow w;
         AddThree(w);
+        mirovane::testing::QuietThumbnails(w);
         SelectRows(w, {0, 2});
         struct Kind {
             const QList<QAction*>* entries;
@@ -242,6 +248,7 @@ private slots:
             for (QAction* entry : *k.entries) {
                 ++entries;
                 for (int r = 0; r < 3; ++r) w.list().SetField(r, k.column, "before");
+                const CellWatch watch(w.GridModel());
                 entry->trigger();
                 const QString value = entry->data().toString();
                 const QStringList exif{"Rotate 90º Clockwise", "As Is", "Rotate 90º Counter-Clockwise"};
@@ -249,6 +256,10 @@ private slots:
                     const bool touched = k.all || r != 1;
                     const QString expected = !touched ? QStringLiteral("before") : value == "EXIF" ? exif[r] : value;
                     QCOMPARE(Q(w.list().Field(r, k.column)), expected);
+                    const int cell = k.column == mirovane::Column::Col_Caption ? ImageGridModel::CaptionColumn
+                                                                               : ImageGridModel::OrientationColumn;
+                    if (touched)
+                        QVERIFY2(watch.Told(r, cell), qPrintable(entry->text() + " row " + QString::number(r)));
                 }
                 QCOMPARE(w.GridModel()->index(0, k.column == mirovane::Column::Col_Caption ? 4 : 3).data().toString(),
                          Q(w.list().Field(0, k.column)));
@@ -256,6 +267,82 @@ private slots:
         }
         QCOMPARE(entries, 30);
         QCOMPARE(w.actions().setAllCaption.first()->text(), QStringLiteral("None"));
+    }
+
+    // A change made on another thread reaches the grid through the event
+    // loop, at the row where the changed row is by then; a row deleted
+    // meanwhile is not repainted in someone else's place.
+    void changeFromAnotherThread_data() {
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<bool>("deleteFirstRow");
+        QTest::addColumn<int>("shownAt");  // -1: nothing repainted
+        QTest::newRow("in place") << 1 << false << 1;
+        QTest::newRow("moved up") << 2 << true << 1;
+        QTest::newRow("gone") << 0 << true << -1;
+    }
+    void changeFromAnotherThread() {
+        QFETCH(int, changed);
+        QFETCH(bool, deleteFirstRow);
+        QFETCH(int, shownAt);
+        MainWindow w;
+        AddThree(w);
+        mirovane::testing::QuietThumbnails(w);
+        const CellWatch watch(w.GridModel());
+        std::thread([&w, changed] {
+            w.list().SetField(changed, mirovane::Column::Col_NewFilename, "renamed.jpg");
+        }).join();
+        QVERIFY(!watch.ToldAnything());
+        if (deleteFirstRow) {  // without the question, whose box would run the event loop
+            SelectRows(w, {0});
+            QVERIFY(w.GridModel()->DeleteFirstSelected());
+            QCOMPARE(w.GridModel()->rowCount(), 2);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!watch.OffThread());
+        if (shownAt < 0) {
+            QVERIFY(!watch.ToldAnything());
+            return;
+        }
+        QVERIFY(watch.Told(shownAt, ImageGridModel::NewFilenameColumn));
+        QCOMPARE(w.GridModel()->index(shownAt, ImageGridModel::NewFilenameColumn).data().toString(),
+                 QStringLiteral("renamed.jpg"));
+    }
+
+    // Rows added or removed on the list itself, on either thread and beside
+    // the grid's own additions, keep the grid's rows in step with the list
+    // (the tester checks every announcement against the row counts).
+    void rowsChangedBehindTheGrid() {
+        MainWindow w;
+        AddThree(w);
+        mirovane::testing::QuietThumbnails(w);
+        QAbstractItemModelTester tester(w.GridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ImageGridModel* model = w.GridModel();
+        auto entry = [](const std::string& name) {
+            mirovane::ImageEntry e;
+            e.Col_Filename = e.Col_NewFilename = name;
+            return e;
+        };
+        std::thread other([&w, &entry] {
+            for (int i = 0; i < 200; ++i) w.list().Append(entry("other" + std::to_string(i) + ".png"));
+        });
+        for (int batch = 0; batch < 20; ++batch) {
+            std::vector<mirovane::ImageEntry> rows;
+            for (int i = 0; i < 10; ++i) rows.push_back(entry("own" + std::to_string(batch * 10 + i) + ".png"));
+            model->AppendRows(std::move(rows));
+        }
+        other.join();
+        QTRY_COMPARE(model->rowCount(), 403);
+        QCOMPARE(w.list().Count(), 403);
+
+        // On the grid's own thread the grid follows at once.
+        w.list().SetSelected(5, true);
+        QVERIFY(w.list().DeleteCommand());
+        QCOMPARE(model->rowCount(), 402);
+        QVERIFY(w.list().ClearCommand());
+        QCOMPARE(model->rowCount(), 0);
+        w.list().Append(entry("last.png"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, ImageGridModel::FilenameColumn).data().toString(), QStringLiteral("last.png"));
     }
 
     // Delete removes only the top-most selected row, on Yes alone; the count

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/cell_watch.h"
 #include "app/image_grid_model.h"
 #include "app/main_window.h"
 #include "app/modal_answerer.h"
@@ -95,8 +96,9 @@ private slots:
         QVERIFY(!std::filesystem::exists(tmp.Path("out")));
     }
 
-    // A whole run: every row written, its output name back in the grid, the
-    // log newest first, the bar full and the count in the message.
+    // A whole run: every row written, its output name back in the grid (the
+    // grid hears the run's write-back from the list), the log newest first,
+    // the bar full and the count in the message.
     void fullRun() {
         TempFolder tmp;
         mirovane::testing::WriteImage(tmp.Path("a.png"), 30, 20);
@@ -108,11 +110,15 @@ private slots:
         WaitUntilAdded(w);
         w.settings().SetSettingText("imageformat", "JPEG");
         w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir() + "out/"));
+        mirovane::testing::QuietThumbnails(w);
+        const mirovane::testing::CellWatch watch(w.GridModel());
         ModalAnswerer answers;
         answers.Ok();
         w.actions().start->trigger();
         WaitUntilAnswered(answers);
         QCOMPARE(answers.Seen(), QStringList{"Completed Processing 3 images"});
+        for (int row : {0, 2}) QVERIFY(watch.Told(row, ImageGridModel::NewFilenameColumn));
+        QVERIFY(!watch.OffThread());
         QVERIFY(std::filesystem::exists(tmp.Path("out/a.jpg")));
         QVERIFY(std::filesystem::exists(tmp.Path("out/b.jpg")));
         QCOMPARE(w.GridModel()->index(0, ImageGridModel::NewFilenameColumn).data().toString(), QStringLiteral("a.jpg"));
