@@ -15,6 +15,7 @@
 
 #include "core/batch/run_driver.h"
 #include "core/codecs/image_io.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/adding.h"
@@ -302,11 +303,17 @@ int Run(const Options& o) {
         std::cout.flush();
         return unusable > 0 || skipped > 0 ? kExitSomeFailed : kExitOk;
     }
+    // From here on the first Ctrl-C asks for a stop: the backup and the run
+    // end cleanly, a second Ctrl-C ends the program at once.
+    std::stop_source stop;
+    StopOnInterrupt(stop);
     if (!o.zipOriginals.empty()) {
         const LineOut error = [&](const std::string& text) { PrintError(text); };
-        if (!ZipOriginalsStep(
-                list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error))
-            return kExitSomeFailed;
+        const StopScope scope(stop.get_token());
+        const bool zipped = ZipOriginalsStep(
+            list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error);
+        if (Interrupted()) return kExitInterrupted;
+        if (!zipped) return kExitSomeFailed;
         if (!run) return unusable ? kExitSomeFailed : kExitOk;
     }
 
@@ -319,8 +326,6 @@ int Run(const Options& o) {
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
     if (!o.report.empty()) observer.report = &report;
-    std::stop_source stop;
-    StopOnInterrupt(stop);
     runner.StartBatch(stop.get_token());
     printer.ClearProgress();
 
