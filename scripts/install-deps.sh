@@ -26,6 +26,8 @@ PACKAGES=(
   unzip poppler-utils
   # reference decoder for the WebP output tests; the manual page check
   webp man-db
+  # a second reader of embedded colour profiles; running the tool as another user
+  exiv2 util-linux
 )
 
 missing=()

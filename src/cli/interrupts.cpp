@@ -35,6 +35,9 @@ sigset_t InterruptSet() {
 }  // namespace
 
 void WatchInterrupts() {
+    // Started with Ctrl-C ignored (in the background of a script): it stays so.
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     const sigset_t set = InterruptSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set] {

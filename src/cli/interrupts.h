@@ -9,7 +9,7 @@ namespace mirovane::cli {
 
 // Call first in main, before any other thread exists: every thread then
 // leaves SIGINT to the watcher. Until StopOnInterrupt, a Ctrl-C ends the
-// program at once.
+// program at once. A program started with SIGINT ignored leaves it ignored.
 void WatchInterrupts();
 
 // From now on the first Ctrl-C asks `stop` to stop; a further one, while

@@ -15,6 +15,7 @@
 
 #include "core/batch/run_driver.h"
 #include "core/codecs/image_io.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/adding.h"
@@ -172,12 +173,14 @@ void BuildSettings(const Options& o, Settings& settings) {
 }
 
 // Files are added like the file dialog adds them, folders like the folder
-// search. Returns the number of paths that named nothing.
+// search. Returns the number of paths that named nothing and of folders
+// that could not be read.
 int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printer& printer) {
     const bool useExif = settings.SettingChecked("useexiforientation");
     const AddingLog log = [&](const std::string& line) { printer.Line(line); };
     int unusable = 0;
-    std::vector<std::string> files, passedOver;
+    std::vector<std::string> files;
+    PassedOver passedOver;
     auto flushFiles = [&] {
         if (!files.empty()) AddFiles(list, files, useExif, log);
         files.clear();
@@ -186,12 +189,6 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
         std::error_code ec;
         const std::filesystem::file_status status = std::filesystem::status(path, ec);
         if (std::filesystem::is_directory(status)) {
-            // The search passes over a folder it cannot read without a word.
-            if (std::filesystem::directory_iterator(path, ec); ec) {
-                printer.Problem(path + ": cannot read the folder: " + ec.message());
-                ++unusable;
-                continue;
-            }
             flushFiles();
             AddFolder(list, path, !o.noSubfolders, useExif, log, &passedOver);
         } else if (std::filesystem::is_regular_file(status)) {
@@ -203,11 +200,16 @@ int AddPaths(const Options& o, const Settings& settings, ImageList& list, Printe
         }
     }
     flushFiles();
-    if (!passedOver.empty()) {
+    // Images in a folder that cannot be read are lost to the run: as a path that names nothing.
+    for (const auto& [folder, reason] : passedOver.folders) {
+        printer.Problem(folder + ": cannot read the folder: " + reason);
+        ++unusable;
+    }
+    if (!passedOver.files.empty()) {
         std::string names;
-        for (const std::string& name : passedOver) names += (names.empty() ? "" : ", ") + name;
-        printer.Problem(kProgram + std::string(": ") + std::to_string(passedOver.size()) +
-                        (passedOver.size() == 1 ? " file" : " files") +
+        for (const std::string& name : passedOver.files) names += (names.empty() ? "" : ", ") + name;
+        printer.Problem(kProgram + std::string(": ") + std::to_string(passedOver.files.size()) +
+                        (passedOver.files.size() == 1 ? " file" : " files") +
                         " in the searched folders that no reader takes: " + names);
     }
     return unusable;
@@ -301,11 +303,17 @@ int Run(const Options& o) {
         std::cout.flush();
         return unusable > 0 || skipped > 0 ? kExitSomeFailed : kExitOk;
     }
+    // From here on the first Ctrl-C asks for a stop: the backup and the run
+    // end cleanly, a second Ctrl-C ends the program at once.
+    std::stop_source stop;
+    StopOnInterrupt(stop);
     if (!o.zipOriginals.empty()) {
         const LineOut error = [&](const std::string& text) { PrintError(text); };
-        if (!ZipOriginalsStep(
-                list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error))
-            return kExitSomeFailed;
+        const StopScope scope(stop.get_token());
+        const bool zipped = ZipOriginalsStep(
+            list, o.zipOriginals, [&](const std::string& l) { printer.Line(l); }, error);
+        if (Interrupted()) return kExitInterrupted;
+        if (!zipped) return kExitSomeFailed;
         if (!run) return unusable ? kExitSomeFailed : kExitOk;
     }
 
@@ -318,8 +326,6 @@ int Run(const Options& o) {
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
     if (!o.report.empty()) observer.report = &report;
-    std::stop_source stop;
-    StopOnInterrupt(stop);
     runner.StartBatch(stop.get_token());
     printer.ClearProgress();
 

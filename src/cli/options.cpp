@@ -252,9 +252,9 @@ each is replaced:
   [UserComment] [XPComment] [Comment]
 Example: -s textalignment="Bottom Left" -s textcaption="[FNumber] [ExposureTime]"
 
-Every image that fails or is skipped is named on standard error as
-"PATH: reason". After the run one line counts what was written, failed and
-skipped.
+Every image that fails or is skipped, and every folder that cannot be read,
+is named on standard error as "PATH: reason". After the run one line counts
+what was written, failed and skipped.
 
 Exit status: 0 every image was written; 1 some image was skipped or failed;
 2 a usage or setting error; 130 stopped by Ctrl-C (the run ends after the

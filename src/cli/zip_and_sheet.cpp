@@ -3,6 +3,7 @@
 #include "core/batch/contact_sheet_pdf.h"
 #include "core/batch/status_log.h"
 #include "core/batch/zip_originals.h"
+#include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 
 namespace mirovane::cli {
@@ -21,6 +22,8 @@ bool ZipOriginalsStep(const ImageList& list, const std::string& archive, const L
         line("Zipped " + std::to_string(outcome.added) + (outcome.added == 1 ? " file" : " files") + " into " +
              archive);
         return true;
+    } catch (const CancelledError&) {
+        return false;  // Ctrl-C: the caller ends the program
     } catch (const std::exception& e) {
         error(e.what());
         return false;

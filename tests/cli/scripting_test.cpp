@@ -409,13 +409,15 @@ TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
         {mixed + "/huge.png", std::string(huge.begin(), huge.end()), "60000 x 60000"},
     };
     // Root reads every file whatever its mode: the unreadable file and
-    // folder need the tool run as someone else, in folders open to all.
+    // folders (one named, one searched) need the tool run as someone else,
+    // in folders open to all.
     const Strings nobody = AsNobody();
     if (nobody.empty()) {
         std::cout << "[   INFO   ] unreadable files not tried: not root, or no setpriv\n";
     } else {
         bad.push_back({mixed + "/locked.png", png, "permission denied"});
         bad.push_back({tmp.Path("sealed"), "", "cannot read the folder: permission denied"});
+        bad.push_back({mixed + "/sealed", "", "cannot read the folder: permission denied"});
         tool.Through(nobody);
         fs::permissions(tmp.Path(), fs::perms::all);
     }
@@ -427,13 +429,11 @@ TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
             ++failedRows;
         } else {
             WriteImage(b.path + "/inside.png", 16, 12);
-            paths.push_back(b.path);
+            fs::permissions(b.path, fs::perms::owner_all);
+            if (b.path.rfind(mixed, 0) != 0) paths.push_back(b.path);
         }
     }
-    if (!nobody.empty()) {
-        fs::permissions(mixed + "/locked.png", fs::perms::none);
-        fs::permissions(tmp.Path("sealed"), fs::perms::owner_all);
-    }
+    if (!nobody.empty()) fs::permissions(mixed + "/locked.png", fs::perms::none);
 
     for (const bool quiet : {false, true}) {
         fs::remove_all(Out());

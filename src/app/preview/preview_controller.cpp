@@ -11,6 +11,7 @@
 #include "app/preview/raster_image.h"
 #include "app/preview_pane.h"
 #include "core/batch/load_source.h"
+#include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
 #include "core/preview/pane_commands.h"
 #include "core/settings/settings.h"
@@ -240,6 +241,8 @@ void PreviewController::BeforeFullScreen() {
     fullScreenLoads_.Post([this, path, generation](std::stop_token stop) {
         WorkImage image;
         try {
+            // A newer request ends this load where it is.
+            const StopScope scope(stop);
             LoadSource(path, image);
         } catch (const std::exception&) {
             return;  // no message: the window just does not open

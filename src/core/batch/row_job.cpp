@@ -205,6 +205,8 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         result.width = workpic.Width();
         result.height = workpic.Height();
 
+        // The row is saved: a stop from here on no longer undoes it.
+        const StopScope settled{std::stop_token{}};
         result.afterCaption = SizeCaption("After", workpic);
         if (result.showImages)
             result.previewError = Guarded("", result.outputPath, [&] {

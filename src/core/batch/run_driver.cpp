@@ -11,6 +11,7 @@
 #include "core/batch/in_order_committer.h"
 #include "core/batch/row_job.h"
 #include "core/batch/rows_in_flight.h"
+#include "core/common/allocator.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/imagelist/image_list.h"
@@ -156,6 +157,7 @@ void BatchRunner::BeginRun() {
 }
 
 void BatchRunner::RunBatch() {
+    KeepLargeBuffersOutOfArenas();
     BeginRun();
     observer_.ClearContactSheet();
     const std::shared_ptr<const Settings> atStart = settings_.Snapshot();

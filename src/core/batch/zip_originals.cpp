@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/parallel.h"
 #include "core/imagelist/image_list.h"
@@ -84,6 +85,10 @@ void CloseProgress(zip_t*, double fraction, void* state) {
     (*static_cast<const ZipProgress*>(state))(fraction);
 }
 
+int CloseCancelled(zip_t*, void*) {
+    return StopRequested() ? 1 : 0;
+}
+
 }  // namespace
 
 std::string SuggestedBackupName(const std::tm& t) {
@@ -127,6 +132,7 @@ ZipOutcome ZipFiles(const std::vector<std::string>& sources, const std::string& 
     std::vector<char> deflate(present.size(), 1);
     const int batch = std::max(1, WorkerCount()) * 2;
     for (size_t first = 0; first < present.size(); first += batch) {
+        ThrowIfStopped(archivePath);
         const int count = static_cast<int>(std::min(present.size() - first, size_t(batch)));
         ParallelFor(count, [&](int begin, int end) {
             for (int i = begin; i < end; ++i) deflate[first + i] = DeflatesSmaller(present[first + i]);
@@ -157,9 +163,14 @@ ZipOutcome ZipFiles(const std::vector<std::string>& sources, const std::string& 
     if (progress)
         zip_register_progress_callback_with_state(archive.get(), 0.01, CloseProgress, nullptr,
                                                   const_cast<ZipProgress*>(&closing));
+    // A stop makes the writer give up and remove its temporary archive.
+    zip_register_cancel_callback_with_state(archive.get(), CloseCancelled, nullptr, nullptr);
     // The writer builds the archive under a temporary name in its folder and
     // renames it over the old one only when complete.
-    if (zip_close(archive.get()) != 0) fail("Cannot write the archive");
+    if (zip_close(archive.get()) != 0) {
+        ThrowIfStopped(archivePath);
+        fail("Cannot write the archive");
+    }
     archive.release();
     SyncToDisk(archivePath);
     outcome.written = true;

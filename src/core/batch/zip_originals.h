@@ -37,7 +37,9 @@ struct ZipOutcome {
 // skipped. The archive is written under a temporary name beside it and
 // renamed into place, so on any failure (unwritable folder, full disk, a
 // file that is not a zip archive) an existing archive stays as it was;
-// failures raise FileError naming the archive.
+// failures raise FileError naming the archive. A stop requested through the
+// thread's stop token (core/common/cancel.h) ends it with CancelledError,
+// leaving no temporary archive behind.
 ZipOutcome ZipFiles(const std::vector<std::string>& sources, const std::string& archivePath,
                     const ZipProgress& progress = {});
 

@@ -1,4 +1,5 @@
 mirovane_library(mv_common
+  common/allocator.cpp
   common/cancel.cpp
   common/color.cpp
   common/errors.cpp

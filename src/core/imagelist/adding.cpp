@@ -86,14 +86,12 @@ int AppendFound(const RowSink& sink, const std::vector<std::string>& found, cons
 }
 
 void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std::string>& found,
-                std::vector<std::string>* passedOver) {
+                PassedOver* passedOver) {
     std::error_code ec;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return;
+    fs::directory_iterator it(folder, ec);
     std::vector<std::string> files, others;
     std::vector<fs::path> subfolders;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         ThrowIfStopped();
         const fs::directory_entry& entry = *it;
         std::error_code typeError;
@@ -119,7 +117,12 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
     std::sort(files.begin(), files.end());
     if (passedOver) {
         std::sort(others.begin(), others.end());
-        passedOver->insert(passedOver->end(), others.begin(), others.end());
+        passedOver->files.insert(passedOver->files.end(), others.begin(), others.end());
+        if (ec) {
+            std::string name = folder.string();
+            if (name.size() > 1 && name.back() == '/') name.pop_back();
+            passedOver->folders.emplace_back(name, ec.message());
+        }
     }
     std::sort(subfolders.begin(), subfolders.end());
     found.insert(found.end(), files.begin(), files.end());
@@ -144,8 +147,7 @@ std::string ExifOrientationOf(const std::string& path) {
     }
 }
 
-std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders,
-                                      std::vector<std::string>* passedOver) {
+std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders, PassedOver* passedOver) {
     std::vector<std::string> found;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return found;
@@ -166,7 +168,7 @@ int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExi
 }
 
 int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log, std::vector<std::string>* passedOver) {
+              const AddingLog& log, PassedOver* passedOver) {
     return AddFolder(SinkOf(list), root, includeSubfolders, useExifOrientation, log, passedOver);
 }
 
@@ -191,7 +193,7 @@ int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool us
 }
 
 int AddFolder(const RowSink& sink, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log, std::vector<std::string>* passedOver) {
+              const AddingLog& log, PassedOver* passedOver) {
     Log(log, "Searching for Images...");
     const int added =
         AppendFound(sink, SearchFolder(root, includeSubfolders, passedOver), AbsoluteFolder(root), useExifOrientation);

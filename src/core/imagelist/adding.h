@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirovane {
@@ -34,14 +35,22 @@ bool IsJpegName(const std::string& name);
 // tag is missing or the file cannot be read.
 std::string ExifOrientationOf(const std::string& path);
 
+// What a folder search passed over that a user may want to hear of.
+struct PassedOver {
+    std::vector<std::string> files;  // plain files whose names no reader takes
+    // Folders that could not be read (`root` included), with the system's reason.
+    std::vector<std::pair<std::string, std::string>> folders;
+};
+
 // Full paths of the matching files below `root`: the files of a folder in
 // name order, then each subfolder completely (depth first) when
 // `includeSubfolders`. Unreadable folders, symbolic links to folders and
 // anything that is not a plain file (pipes, devices) are passed over. An
-// empty result when `root` is not a folder. Plain files whose names no
-// reader takes are appended to `passedOver` when it is given.
+// empty result when `root` is not a folder. Files whose names no reader
+// takes and folders that cannot be read are added to `passedOver` when it
+// is given.
 std::vector<std::string> SearchFolder(const std::string& root, bool includeSubfolders,
-                                      std::vector<std::string>* passedOver = nullptr);
+                                      PassedOver* passedOver = nullptr);
 
 // Load Files: every path becomes a row with its own folder as both
 // Col_FilePath and Col_ActualPath. Returns the number of rows added.
@@ -50,9 +59,9 @@ int AddFiles(ImageList& list, const std::vector<std::string>& files, bool useExi
 
 // Load Folders: searches `root` and appends a row per found file, with
 // Col_ActualPath = the search root. Returns the number of rows added.
-// Files the search passes over are appended to `passedOver` when given.
+// What the search passes over is added to `passedOver` when given.
 int AddFolder(ImageList& list, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log = {}, std::vector<std::string>* passedOver = nullptr);
+              const AddingLog& log = {}, PassedOver* passedOver = nullptr);
 
 // A drop of files and folders: accepted files first, in drop order, then the
 // dropped folders searched one after the other. A dropped JPEG always gets
@@ -65,7 +74,7 @@ int AddDropped(ImageList& list, const std::vector<std::string>& paths, bool incl
 int AddFiles(const RowSink& sink, const std::vector<std::string>& files, bool useExifOrientation,
              const AddingLog& log = {});
 int AddFolder(const RowSink& sink, const std::string& root, bool includeSubfolders, bool useExifOrientation,
-              const AddingLog& log = {}, std::vector<std::string>* passedOver = nullptr);
+              const AddingLog& log = {}, PassedOver* passedOver = nullptr);
 int AddDropped(const RowSink& sink, const std::vector<std::string>& paths, bool includeSubfolders,
                bool useExifOrientation, const AddingLog& log = {});
 

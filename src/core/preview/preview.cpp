@@ -7,6 +7,8 @@
 #include "core/batch/encoding.h"
 #include "core/batch/load_source.h"
 #include "core/batch/status_log.h"
+#include "core/common/cancel.h"
+#include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/effects/effects_chain.h"
 #include "core/imageops/geometry/orientation.h"
@@ -44,6 +46,8 @@ Raster PaneCopy(const Raster& image, int paneWidth) {
 bool Load(const std::string& path, WorkImage& image) {
     try {
         LoadSource(path, image);
+    } catch (const CancelledError&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -82,8 +86,15 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     borderpic_.Reset();
     workpic_.location = settings.SettingText("memoryusage") == "On Disk" ? Location::ieFile : Location::ieMemory;
     borderpic_.location = workpic_.location;
-    if (!Load(result.pfilename, workpic_)) {
-        result.outcome = PreviewOutcome::LoadFailed;
+    // A newer preview's stop ends this one's decode and stages where they are.
+    const StopScope scope(stop);
+    try {
+        if (!Load(result.pfilename, workpic_)) {
+            result.outcome = PreviewOutcome::LoadFailed;
+            return result;
+        }
+    } catch (const CancelledError&) {
+        result.outcome = PreviewOutcome::Superseded;
         return result;
     }
     if (stop.stop_requested()) {
@@ -115,6 +126,9 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
         }
         try {
             stage();
+        } catch (const CancelledError&) {
+            result.outcome = PreviewOutcome::Superseded;
+            return result;
         } catch (const std::exception& e) {
             result.outcome = PreviewOutcome::StageFailed;
             result.error = e.what();

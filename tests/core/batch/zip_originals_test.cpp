@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "support/shell.h"
@@ -208,6 +209,30 @@ TEST_F(ZipTest, FailuresLeaveTheOldArchiveIntact) {
     for (const auto& e : fs::directory_iterator(tmp.Path("out"))) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     EXPECT_EQ(out, (std::vector<std::string>{"backup.zip", "file", "notes.zip"}));
+}
+
+// A stop while the archive is being written (Ctrl-C in the tool) ends the
+// zipping with CancelledError: the old archive as it was, no temporary one.
+TEST_F(ZipTest, AStopWhileWritingLeavesTheOldArchiveAndNoTemporary) {
+    WriteBytes(tmp.Path("in/a.jpg"), "old content");
+    const std::string archive = tmp.Path("backup.zip");
+    ASSERT_TRUE(ZipFiles({tmp.Path("in/a.jpg")}, archive).written);
+    const std::string before = ReadBytes(archive);
+    std::vector<std::string> sources;
+    for (int i = 0; i < 4; ++i) {
+        sources.push_back(tmp.Path("in/" + std::to_string(i) + ".jpg"));
+        WriteBytes(sources.back(), Incompressible(400000));
+    }
+    std::stop_source stop;
+    const StopScope scope(stop.get_token());
+    // Past one half the sources have been looked at and the writing runs.
+    EXPECT_THROW(ZipFiles(sources, archive,
+                          [&](double fraction) {
+                              if (fraction > 0.6) stop.request_stop();
+                          }),
+                 CancelledError);
+    EXPECT_EQ(ReadBytes(archive), before);
+    EXPECT_EQ(tmp.Entries(), (std::vector<std::string>{"backup.zip", "in"}));
 }
 
 }  // namespace

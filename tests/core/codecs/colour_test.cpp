@@ -194,14 +194,17 @@ TEST(ColourManagement, ProfilesAreUsedOnlyWhenTheyDescribeThePixels) {
 }
 
 // A profile of RGB (or grey) pixels that no transform can be built from: it
-// holds nothing but its description, so the pixels stay as stored.
-std::vector<uint8_t> ProfileWithoutCurves(bool grey) {
+// holds nothing but its description, so the pixels stay as stored. A long
+// description makes it larger than one JPEG segment holds.
+std::vector<uint8_t> ProfileWithoutCurves(bool grey, size_t descriptionLength = 21) {
     cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
     cmsSetDeviceClass(p, cmsSigDisplayClass);
     cmsSetColorSpace(p, grey ? cmsSigGrayData : cmsSigRgbData);
     cmsSetPCS(p, cmsSigXYZData);
     cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", "Scanner, uncalibrated");
+    std::string description = "Scanner, uncalibrated";
+    description.resize(descriptionLength, '.');
+    cmsMLUsetASCII(text, "en", "US", description.c_str());
     cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
     cmsMLUfree(text);
     return ProfileBytes(p);
@@ -238,6 +241,7 @@ TEST_P(KeptProfiles, ProfileOfUnconvertedPixelsSurvivesTheRoundTrip) {
     const Case cases[] = {
         {"srgb", SrgbProfile(), false},
         {"unusable", ProfileWithoutCurves(false), false},
+        {"large", ProfileWithoutCurves(false, 150000), false},
         {"other-primaries", RgbProfileUnlikeSrgb(), true},
     };
     const Raster pixels = Smooth(48, 32);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stop_token>
 #include <thread>
 
@@ -114,7 +113,6 @@ TEST_P(StopFromAnotherThread, EndsALargeDecodeWithCancelledError) {
     std::atomic<bool> started{false};
     std::jthread requester([&] {
         while (!started) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stop.request_stop();
     });
     const StopScope scope(stop.get_token());
