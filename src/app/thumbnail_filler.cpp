@@ -5,6 +5,8 @@
 
 #include "app/image_grid.h"
 #include "app/image_grid_model.h"
+#include "core/common/cancel.h"
+#include "core/common/errors.h"
 #include "core/imagelist/thumbnail.h"
 
 namespace mirovane::app {
@@ -16,6 +18,7 @@ ThumbnailFiller::ThumbnailFiller(ImageGrid* grid, QObject* parent) : QObject(par
 
 ThumbnailFiller::~ThumbnailFiller() {
     ++generation_;
+    stop_.request_stop();
     JoinWorker();
 }
 
@@ -30,6 +33,7 @@ void ThumbnailFiller::Tick() {
 
 void ThumbnailFiller::Invalidate() {
     ++generation_;
+    stop_.request_stop();
     ispopulateview_ = false;
 }
 
@@ -43,11 +47,20 @@ void ThumbnailFiller::FillVisibleRows() {
     std::vector<ImageEntry> rows;
     for (int row = first; row >= 0 && row <= last; ++row) rows.push_back(list.Row(row));
     const unsigned generation = ++generation_;
-    // An older fill has been superseded; it stops at its next row.
+    // An older fill has been superseded; it stops where it is, even inside
+    // the decode of a large picture, so the window does not wait for it.
+    stop_.request_stop();
     JoinWorker();
-    worker_ = std::thread([this, &list, first, generation, rows = std::move(rows)] {
+    stop_ = std::stop_source();
+    worker_ = std::thread([this, &list, first, generation, stop = stop_.get_token(), rows = std::move(rows)] {
+        const StopScope scope(stop);
         for (size_t i = 0; i < rows.size() && generation_ == generation; ++i) {
-            std::optional<Raster> made = MakeThumbnail(rows[i].SourcePath());
+            std::optional<Raster> made;
+            try {
+                made = MakeThumbnail(rows[i].SourcePath());
+            } catch (const CancelledError&) {
+                return;  // superseded: a newer fill reports instead
+            }
             // The picture goes to the row by its id, wherever it is now; the
             // grid hears of it from the list.
             list.SetThumbOf(rows[i].id,

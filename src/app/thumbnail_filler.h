@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <stop_token>
 #include <thread>
 
 namespace mirovane::app {
@@ -47,6 +48,7 @@ private:
     QTimer timer_;
     std::thread worker_;
     std::atomic<unsigned> generation_{0};
+    std::stop_source stop_;  // the running fill's
     bool ispopulateview_ = false;
 };
 
