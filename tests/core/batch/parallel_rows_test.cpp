@@ -67,20 +67,11 @@ RunRecord RunWithJobs(const Scenario& scenario, const TempFolder& sources, int j
     return record;
 }
 
-int AddSource(ImageList& list, const TempFolder& sources, const std::string& name) {
-    ImageEntry e;
-    e.Col_Filename = name;
-    e.Col_NewFilename = name;
-    e.Col_FilePath = sources.Dir();
-    e.Col_ActualPath = sources.Dir();
-    return list.Append(e);
-}
-
 // Rows of different sizes, so that they take different times, with a broken
 // file and a missing one among them.
 void AddMixedRows(const TempFolder& sources, ImageList& list) {
     for (const char* name : {"a.png", "b.jpg", "broken.png", "c.png", "missing.png", "d.jpg", "e.png", "f.png"})
-        AddSource(list, sources, name);
+        list.Append(testing::SingleFileRow(sources.Path(name)));
 }
 
 void CaptionAndWatermark(const TempFolder& sources, Settings& settings) {

@@ -69,15 +69,7 @@ protected:
     std::string OutDir() const { return tmp.Dir() + "out/"; }
 
     // A row for a file below the temporary folder, added like a single file.
-    int AddRow(const std::string& relative) {
-        const std::string path = tmp.Path(relative);
-        ImageEntry e;
-        e.Col_Filename = std::filesystem::path(path).filename().string();
-        e.Col_NewFilename = e.Col_Filename;
-        e.Col_FilePath = std::filesystem::path(path).parent_path().string() + "/";
-        e.Col_ActualPath = e.Col_FilePath;
-        return list.Append(e);
-    }
+    int AddRow(const std::string& relative) { return list.Append(SingleFileRow(tmp.Path(relative))); }
     int AddImage(const std::string& relative, int width = 8, int height = 6) {
         WriteImage(tmp.Path(relative), width, height);
         return AddRow(relative);

@@ -7,10 +7,21 @@
 #include <string>
 
 #include "core/codecs/image_io.h"
+#include "core/imagelist/image_list.h"
 #include "core/imageops/raster/workimage.h"
 #include "support/temp_folder.h"
 
 namespace mirovane::testing {
+
+// The list row for the file at `path`, as adding a single file makes it.
+inline ImageEntry SingleFileRow(const std::string& path) {
+    ImageEntry e;
+    e.Col_Filename = std::filesystem::path(path).filename().string();
+    e.Col_NewFilename = e.Col_Filename;
+    e.Col_FilePath = std::filesystem::path(path).parent_path().string() + "/";
+    e.Col_ActualPath = e.Col_FilePath;
+    return e;
+}
 
 // A width x height image in a colour gradient, optionally with an alpha plane
 // whose left half is transparent.

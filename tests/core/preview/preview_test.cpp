@@ -25,14 +25,7 @@ protected:
         settings.SetSettingChecked("enablechangepreview", true);
     }
 
-    int AddRow(const std::string& name) {
-        ImageEntry e;
-        e.Col_Filename = name;
-        e.Col_NewFilename = name;
-        e.Col_FilePath = tmp.Dir();
-        e.Col_ActualPath = tmp.Dir();
-        return list.Append(e);
-    }
+    int AddRow(const std::string& name) { return list.Append(testing::SingleFileRow(tmp.Path(name))); }
     int AddImage(const std::string& name, int width, int height) {
         WriteImage(tmp.Path(name), width, height);
         return AddRow(name);
