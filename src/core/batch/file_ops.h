@@ -25,6 +25,9 @@ void CreateFolders(const std::string& folder);
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
+// True when `path` names a regular file (or a link to one); false for
+// anything else, and when it cannot be looked at.
+bool IsRegularFile(const std::string& path);
 
 // True when `name` is one file name: not empty, not "." or "..", and
 // without "/" (or a NUL byte, which would cut the name short). Any other

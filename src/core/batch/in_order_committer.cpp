@@ -7,19 +7,14 @@
 
 namespace mirovane {
 
-void InOrderCommitter::Add(int row, RowResult result) {
-    waiting_.emplace(row, std::move(result));
-    while (!waiting_.empty() && waiting_.begin()->first == next_) {
-        RowResult ready = std::move(waiting_.begin()->second);
-        waiting_.erase(waiting_.begin());
-        // The stop test at the top of the row: a row done ahead of its turn
-        // is not kept once a stop is requested before its turn comes, nor
-        // are the rows done beside one that stopped the run. Their unnamed
-        // outputs go with them.
-        if (!stopped_ && stop_.stop_requested()) StopAtTopOf(next_);
-        if (!stopped_) Commit(next_, ready);
-        ++next_;
-    }
+void InOrderCommitter::Add(RowResult result) {
+    // The stop test at the top of the row: a row done ahead of its turn is
+    // not kept once a stop is requested before its turn comes, nor are the
+    // rows done beside one that stopped the run. Their unnamed outputs go
+    // with them.
+    if (!stopped_ && stop_.stop_requested()) StopAtTopOf(next_);
+    if (!stopped_) Commit(next_, result);
+    ++next_;
 }
 
 void InOrderCommitter::StopAtTopOf(int row) {

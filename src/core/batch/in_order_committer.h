@@ -1,12 +1,11 @@
 #pragma once
-// InOrderCommitter: takes the results of a full run's rows, in whatever order
-// they are done, and finishes them strictly in row order: gives each output
+// InOrderCommitter: takes the results of a full run's rows, handed over in
+// row order however they were done, and finishes each one: gives its output
 // its final name, writes the output name back into the list, adds the row's
 // status lines as one block, counts, and tells the observer.
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <stop_token>
 #include <string>
 
@@ -35,11 +34,10 @@ public:
 
     InOrderCommitter(Target target, std::stop_token stop) : t_(std::move(target)), stop_(std::move(stop)) {}
 
-    // Hands over the result of `row`. Commits it, and the results waiting
-    // behind it, once every row before it is committed. An error that ends
-    // the run is raised here, in its row's turn.
-    void Add(int row, RowResult result);
-    // The row the committer waits for next.
+    // Hands over the result of row `Next()` and commits it. An error that
+    // ends the run is raised here.
+    void Add(RowResult result);
+    // The row whose result comes next.
     int Next() const { return next_; }
     // A stop was seen while committing: no row after `Next()` is committed.
     bool Stopped() const { return stopped_; }
@@ -56,7 +54,6 @@ private:
 
     Target t_;
     std::stop_token stop_;
-    std::map<int, RowResult> waiting_;
     int next_ = 0;
     int rowsPassed_ = -1;
     bool stopped_ = false;

@@ -1,7 +1,6 @@
 #include "core/batch/row_job.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -26,11 +25,6 @@ namespace {
 
 constexpr int kUnknownJpegQuality = 70;
 constexpr int kNonJpegQuality = 100;
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
 
 std::string SizeCaption(const char* panel, const WorkImage& image) {
     // A picture decoded reduced (shrink-on-load) states the size it has in its file.
@@ -99,7 +93,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
     result.source = job.entry.SourcePath();
     result.outputName = job.outputName;
     const Settings& settings = *job.settings;
-    const std::string source = job.entry.SourcePath();
+    const std::string& source = result.source;
     // The stop reaches the decoders, stages and encoders of this row.
     const StopScope scope(stop);
     const int row = job.row;
@@ -109,7 +103,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         result.error = std::move(error);
         return std::move(result);
     };
-    if (!FileExists(source)) {
+    if (!IsRegularFile(source)) {
         const std::error_code missing(ENOENT, std::generic_category());
         result.status = RowResult::Status::Missing;
         result.error = CoreError(ErrorKind::Missing, missing.message(), source, missing);
@@ -123,6 +117,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         borderpic.location = workpic.location;
         result.showImages = settings.SettingChecked("showprocessedimageafterprocessing");
         int sourceQuality = kNonJpegQuality;
+        struct timespec sourceTime {};
         if (auto error = Guarded("Error Loading Image", source, [&] { LoadRowSource(source, workpic, settings); }))
             return failed(*error);
         if (workpic.Empty()) {
@@ -134,7 +129,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
                 sourceQuality = SourceQuality(source);
                 result.beforeCaption = SizeCaption("Before", workpic);
                 if (result.showImages) result.beforePreview = PreviewCopy(workpic.raster(), config.previewWidth, true);
-                result.sourceTime = FileWriteTime(source);
+                sourceTime = FileWriteTime(source);
             }))
             return failed(*error);
         result.logLines.push_back("Loading " + job.entry.Col_Filename);
@@ -176,8 +171,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         const bool keepExif = settings.SettingChecked("exifheader");
         const std::string dpi = settings.SettingText("dpi");
         const int outputDpi = dpi == "As Is" ? sourceDpi : settings.SettingInteger("dpi");
-        result.retainTime = settings.SettingChecked("retainorgdatetime");
-        result.contactSheet = settings.SettingChecked("enablecontactsheetprinting");
+        const bool retainTime = settings.SettingChecked("retainorgdatetime");
         const std::string savingStage = "Error Saving " + job.outputName;
         if (auto error = Guarded(savingStage, source, [&] {
                 if (keepExif && workpic.params.exif.present)
@@ -199,7 +193,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
                 if (job.folder.empty()) throw FileError("no destination folder");
                 result.output =
                     WriteRunOutput(job.folder, job.outputName, workpic, OutputFormatFor(job.outputName, workpic),
-                                   result.retainTime ? std::optional(result.sourceTime) : std::nullopt);
+                                   retainTime ? std::optional(sourceTime) : std::nullopt);
             }))
             return failed(*error);
         result.width = workpic.Width();
@@ -214,7 +208,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
             });
         auto processed = std::make_shared<const WorkImage>(std::move(workpic));
         if (result.showImages) result.fullScreen = std::shared_ptr<const Raster>(processed, &processed->raster());
-        if (result.contactSheet) result.contactSheetImage = processed;
+        if (settings.SettingChecked("enablecontactsheetprinting")) result.contactSheetImage = processed;
         result.status = RowResult::Status::Written;
         return result;
     } catch (const CancelledError& e) {

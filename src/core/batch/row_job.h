@@ -5,7 +5,6 @@
 // observer, so rows may be processed on any thread.
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -74,10 +73,7 @@ struct RowResult {
     std::optional<NewFile> output;  // encoded, without a name until committed
     std::string outputPath;
     int width = 0, height = 0;  // of the written image
-    struct timespec sourceTime {};
-    bool retainTime = false;
     bool showImages = false;
-    bool contactSheet = false;
     std::string beforeCaption, afterCaption;
     std::shared_ptr<const Raster> beforePreview, afterPreview, fullScreen;
     std::optional<CoreError> previewError;  // the file is fine; its preview is not

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace mirovane {
 
@@ -15,26 +16,25 @@ RowsInFlight::~RowsInFlight() {
 }
 
 void RowsInFlight::Start(RowJob job) {
-    const int row = job.row;
-    rows_.emplace_back(row, std::async(std::launch::async, [this, job = std::move(job), stop = stop_.get_token()] {
-                           using namespace std::chrono;
-                           const auto started = steady_clock::now();
-                           RowResult result = ProcessRow(job, config_, stop);
-                           result.milliseconds = duration_cast<milliseconds>(steady_clock::now() - started).count();
-                           return result;
-                       }));
+    rows_.push_back(std::async(std::launch::async, [this, job = std::move(job), stop = stop_.get_token()] {
+        using namespace std::chrono;
+        const auto started = steady_clock::now();
+        RowResult result = ProcessRow(job, config_, stop);
+        result.milliseconds = duration_cast<milliseconds>(steady_clock::now() - started).count();
+        return result;
+    }));
 }
 
-void RowsInFlight::Queue(int row, RowResult result) {
+void RowsInFlight::Queue(RowResult result) {
     std::promise<RowResult> ready;
     ready.set_value(std::move(result));
-    rows_.emplace_back(row, ready.get_future());
+    rows_.push_back(ready.get_future());
 }
 
-std::pair<int, RowResult> RowsInFlight::TakeOldest() {
-    auto [row, result] = std::move(rows_.front());
+RowResult RowsInFlight::TakeOldest() {
+    std::future<RowResult> oldest = std::move(rows_.front());
     rows_.pop_front();
-    return {row, result.get()};
+    return oldest.get();
 }
 
 }  // namespace mirovane

@@ -9,7 +9,6 @@
 #include <deque>
 #include <future>
 #include <stop_token>
-#include <utility>
 
 #include "core/batch/row_job.h"
 
@@ -27,10 +26,10 @@ public:
     bool Empty() const { return rows_.empty(); }
     // Starts processing the job's row.
     void Start(RowJob job);
-    // Queues a row that is not processed, with its result.
-    void Queue(int row, RowResult result);
-    // Waits for the oldest row and hands it over.
-    std::pair<int, RowResult> TakeOldest();
+    // Queues the result of a row that is not processed.
+    void Queue(RowResult result);
+    // Waits for the oldest row and hands its result over.
+    RowResult TakeOldest();
 
 private:
     struct Forward {
@@ -42,7 +41,7 @@ private:
     std::size_t jobs_;
     std::stop_source stop_;
     std::stop_callback<Forward> forward_;
-    std::deque<std::pair<int, std::future<RowResult>>> rows_;
+    std::deque<std::future<RowResult>> rows_;
 };
 
 }  // namespace mirovane

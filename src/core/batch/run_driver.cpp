@@ -178,7 +178,7 @@ void BatchRunner::RunBatch() {
             if (rowFilter_ && !rowFilter_(next)) {
                 RowResult skipped;
                 skipped.status = RowResult::Status::Skipped;
-                rows.Queue(next, std::move(skipped));
+                rows.Queue(std::move(skipped));
             } else {
                 rows.Start(PrepareRow(next));
             }
@@ -188,8 +188,7 @@ void BatchRunner::RunBatch() {
             if (committer.Next() < config.rows) committer.StopAtTopOf(committer.Next());
             break;
         }
-        auto [row, result] = rows.TakeOldest();
-        committer.Add(row, std::move(result));
+        committer.Add(rows.TakeOldest());
     }
     if (committer.Stopped()) rowsPassed_ = committer.RowsPassed();
 

@@ -2,28 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
+#include "core/batch/file_ops.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
 
-namespace {
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-}  // namespace
-
 bool BeforeFullScreenEnabled(const std::string& pfilename, bool beforePaneEmpty) {
-    return !beforePaneEmpty && FileExists(pfilename);
+    return !beforePaneEmpty && IsRegularFile(pfilename);
 }
 
 bool AfterFullScreenEnabled(const std::string& afilename, bool afterPaneEmpty, bool previous) {
     if (afterPaneEmpty) return previous;
-    return FileExists(afilename) || afilename.find("Processed") != std::string::npos;
+    return IsRegularFile(afilename) || afilename.find("Processed") != std::string::npos;
 }
 
 std::string BeforeFullScreenCaption(const std::string& pfilename) {
