@@ -30,6 +30,7 @@
 #include "row_report.h"
 #include "setting_assign.h"
 #include "shortcuts.h"
+#include "warnings.h"
 #include "zip_and_sheet.h"
 
 namespace mirovane::cli {
@@ -266,6 +267,8 @@ int Run(const Options& o) {
         return kExitOk;
     }
     if (o.paths.empty()) throw UsageError("no image files or folders given");
+    CheckIntegerSettings(settings);
+    for (const std::string& warning : SettingWarnings(settings)) PrintError(warning);
 
     Printer printer(o.quiet, o.report == "-");
     if (o.dryRun && o.verbose) {
@@ -286,12 +289,15 @@ int Run(const Options& o) {
 
     std::vector<RowPlan> plan;
     if (run) plan = PlanRows(settings, list, o);
+    // Rows left alone because --no-clobber found their target are what was
+    // asked for: reported, but no reason for a failing exit status.
     int skipped = 0;
     for (int i = 0; i < static_cast<int>(plan.size()); ++i) {
         if (plan[i].skip == Skip::None || plan[i].skip == Skip::OtherShard) continue;
         printer.Problem(plan[i].source + ": " + SkipReason(plan, i));
-        ++skipped;
+        if (plan[i].skip != Skip::TargetExists) ++skipped;
     }
+    if (const std::string warning = OrientationWarning(settings, plan); !warning.empty()) PrintError(warning);
     if (o.dryRun) {
         for (int i = 0; i < static_cast<int>(plan.size()); ++i) {
             const RowPlan& p = plan[i];

@@ -256,8 +256,8 @@ Every image that fails or is skipped, and every folder that cannot be read,
 is named on standard error as "PATH: reason". After the run one line counts
 what was written, failed and skipped.
 
-Exit status: 0 every image was written; 1 some image was skipped or failed;
-2 a usage or setting error; 130 stopped by Ctrl-C (the run ends after the
+Exit status: 0 every image was written (or left alone by --no-clobber); 1
+some image was skipped or failed; 2 a usage or setting error; 130 stopped by Ctrl-C (the run ends after the
 image in hand; a second Ctrl-C ends it at once). Either way no half-written
 or temporary file is left.
 )";

@@ -7,6 +7,7 @@
 #include "core/common/text.h"
 #include "core/settings/settings.h"
 #include "options.h"
+#include "suggest.h"
 
 namespace mirovane::cli {
 
@@ -16,7 +17,11 @@ namespace {
     throw UsageError("bad value '" + value + "' for setting " + name + ": " + why);
 }
 
-std::string Takes(const SettingDef& def);
+// False when the setting is read as an integer and `value` is none.
+bool IsIntegerText(const SettingDef& def, const std::string& value) {
+    int number = 0;
+    return !ReadAsInteger(def) || TryStrToInt(value, number);
+}
 
 std::string ChoiceList(const std::vector<std::string>& choices) {
     std::string list;
@@ -40,52 +45,13 @@ std::string Takes(const SettingDef& def) {
         case SettingKind::File:
             return "an image file";
         case SettingKind::Text:
-            return "text";
+            return ReadAsInteger(def) ? "an integer" : "text";
         case SettingKind::Choice:
         case SettingKind::WindowListField:
-            return (def.typingAllowed ? "any text, suggested " : "one of ") + ChoiceList(def.choices);
+            if (!def.typingAllowed) return "one of " + ChoiceList(def.choices);
+            return (ReadAsInteger(def) ? "an integer, suggested " : "any text, suggested ") + ChoiceList(def.choices);
     }
     return "text";
-}
-
-// Edit distance, letter case ignored.
-size_t Distance(const std::string& first, const std::string& second) {
-    const std::string a = AsciiLower(first), b = AsciiLower(second);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// " (did you mean a or b?)" for the names nearest to `name`, or empty.
-std::string Suggestion(const std::string& name) {
-    const std::string lower = AsciiLower(name);
-    const size_t limit = std::max<size_t>(2, name.size() / 3);
-    size_t best = limit + 1;
-    std::vector<std::string> nearest;
-    for (const SettingDef& def : SettingsCatalogue()) {
-        size_t d = Distance(name, def.name);
-        // A part of the name ("quality" for jpgquality) counts as near.
-        if (lower.size() >= 4 && AsciiLower(def.name).find(lower) != std::string::npos) d = std::min(d, limit);
-        if (d < best) {
-            best = d;
-            nearest.clear();
-        }
-        if (d == best) nearest.push_back(def.name);
-    }
-    if (nearest.empty() || nearest.size() > 3) return {};
-    std::string text = " (did you mean ";
-    for (size_t i = 0; i < nearest.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
-    return text + "?)";
 }
 
 }  // namespace
@@ -94,7 +60,17 @@ std::string CanonicalSettingName(const std::string& name) {
     if (FindSettingDef(name)) return name;
     for (const SettingDef& def : SettingsCatalogue())
         if (EqualsNoCase(def.name, name)) return def.name;
-    throw UsageError("unknown setting '" + name + "'" + Suggestion(name) + "; --list-settings prints every name");
+    std::vector<std::string> names;
+    for (const SettingDef& def : SettingsCatalogue()) names.push_back(def.name);
+    throw UsageError("unknown setting '" + name + "'" + DidYouMean(name, names) +
+                     "; --list-settings prints every name");
+}
+
+void CheckIntegerSettings(const Settings& settings) {
+    for (const SettingDef& def : SettingsCatalogue()) {
+        const std::string value = settings.SettingText(def.name);
+        if (!IsIntegerText(def, value)) Bad(def.name, value, "it takes " + Takes(def));
+    }
 }
 
 std::string SettingsListing(const Settings& settings) {
@@ -119,10 +95,18 @@ void AssignSetting(Settings& settings, const std::string& given, const std::stri
                 Bad(name, value, "it takes " + Takes(*def));
             return;
         case SettingKind::Choice:
-        case SettingKind::WindowListField:
-            if (!def->typingAllowed && std::find(def->choices.begin(), def->choices.end(), value) == def->choices.end())
-                Bad(name, value, "it takes " + Takes(*def));
+        case SettingKind::WindowListField: {
+            // A choice is taken in any letter case and stored as listed.
+            const auto listed = std::find_if(def->choices.begin(), def->choices.end(),
+                                             [&](const std::string& c) { return EqualsNoCase(c, value); });
+            if (!def->typingAllowed && listed == def->choices.end()) Bad(name, value, "it takes " + Takes(*def));
+            if (listed != def->choices.end()) {
+                settings.SetSettingText(name, *listed);
+                return;
+            }
+            if (!IsIntegerText(*def, value)) Bad(name, value, "it takes " + Takes(*def));
             break;
+        }
         case SettingKind::Number:
         case SettingKind::TrackBar: {
             int number = 0;
@@ -144,6 +128,8 @@ void AssignSetting(Settings& settings, const std::string& given, const std::stri
             break;
         }
         case SettingKind::Text:
+            if (!IsIntegerText(*def, value)) Bad(name, value, "it takes " + Takes(*def));
+            break;
         case SettingKind::FontName:
         case SettingKind::File:
             break;

@@ -17,9 +17,14 @@ std::string CanonicalSettingName(const std::string& name);
 
 // Sets the setting (its name matched as above); UsageError naming setting,
 // value and what the setting takes when the value does not fit the kind
-// (check boxes take true or false; fixed choices one of their texts; numbers
+// (check boxes take true or false; fixed choices one of their texts, in any letter case; numbers
 // an integer in range; colours "#RRGGBB").
 void AssignSetting(Settings& settings, const std::string& name, const std::string& value);
+
+// UsageError naming the first setting read as an integer whose value (from
+// a profile, the saved settings or --set) is not one, so that the run does
+// not fail on every picture.
+void CheckIntegerSettings(const Settings& settings);
 
 // Every setting as "name=value", followed by an indented line with its
 // caption and what it takes: the names and texts that --set accepts.

@@ -85,6 +85,13 @@ private:
     Strings launcher_;
 };
 
+// One run of the tool in a table of cases.
+struct Case {
+    Strings args;
+    int status;
+    std::string says;  // on standard error
+};
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,6 +100,25 @@ protected:
     }
     std::string In() const { return tmp.Path("in"); }
     std::string Out() const { return tmp.Path("out"); }
+
+    // IN and OUT stand for the fixture's folders, TMP/name for a file in it.
+    Strings Expand(Strings args) const {
+        for (std::string& a : args) {
+            if (a == "IN") a = In();
+            if (a == "OUT") a = Out();
+            if (a.rfind("TMP/", 0) == 0) a = tmp.Path(a.substr(4));
+        }
+        return args;
+    }
+    // Runs every case, checking its exit status and what it says on standard error.
+    void Check(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            const Strings args = Expand(c.args);
+            const Result r = tool.Run(args);
+            EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(args) << "\n" << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << ::testing::PrintToString(args) << "\n" << r.err;
+        }
+    }
 
     TempFolder tmp;
     Tool tool{tmp};

@@ -24,6 +24,7 @@ namespace mirovane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Case;
 using testing::Cli;
 using testing::ReadBytes;
 using testing::Result;
@@ -60,13 +61,6 @@ void WriteTakenAt(const std::string& path, int width, const std::string& taken) 
     SaveImage(path, image, FileFormat::JPEG);
 }
 
-struct Case {
-    Strings args;
-    int status;
-    std::string says;  // on standard error
-};
-
-// IN, OUT, WM_BAD and the like stand for paths of the fixture.
 class Scripting : public Cli {
 protected:
     void SetUp() override {
@@ -78,22 +72,6 @@ protected:
         profile.SetSettingText("watermarkalignment", "Top Left");
         SaveSettingsProfile(profile, tmp.Path("wm.xml"));
     }
-    Strings Expand(Strings args) const {
-        for (std::string& a : args) {
-            if (a == "IN") a = In();
-            if (a == "OUT") a = Out();
-            if (a.rfind("TMP/", 0) == 0) a = tmp.Path(a.substr(4));
-        }
-        return args;
-    }
-    void Check(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const Strings args = Expand(c.args);
-            const Result r = tool.Run(args);
-            EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(args) << "\n" << r.err;
-            EXPECT_TRUE(Has(r.err, c.says)) << ::testing::PrintToString(args) << "\n" << r.err;
-        }
-    }
 };
 
 TEST_F(Scripting, SettingsAreCheckedBeforeAnyWork) {
@@ -104,7 +82,7 @@ TEST_F(Scripting, SettingsAreCheckedBeforeAnyWork) {
         {{"-o", "OUT", "-s", "JPGQuality=101", "IN"}, 2, "bad value '101' for setting jpgquality"},
         {{"-o", "OUT", "-s", "jpgqality=50", "IN"}, 2, "unknown setting 'jpgqality' (did you mean jpgquality?)"},
         {{"-o", "OUT", "-s", "quality=50", "IN"}, 2, "did you mean jpgquality?"},
-        {{"-o", "OUT", "-s", "imageformat=webp", "IN"}, 2, "\"WebP\""},
+        {{"-o", "OUT", "-s", "imageformat=avif", "IN"}, 2, "\"WebP\""},
         {{"-o", "OUT", "-p", "TMP/empty.xml", "IN"}, 2, "holds no settings"},
         {{"-o", "OUT", "-s", "watermarkimage=TMP/none.png", "IN"}, 2, "watermark image cannot be used"},
         {{"-o", "OUT", "-s", "WatermarkImage=TMP/broken.png", "IN"}, 2, "broken.png"},
@@ -229,14 +207,19 @@ TEST_F(Scripting, NoClobberLeavesExistingTargetsInBothRuns) {
         WriteBytes(Out() + "/a.png", "mine");
         Strings args = {"--no-clobber", "-o", Out(), In()};
         if (renameOnly) args.insert(args.begin(), "--rename-only");
+        // Leaving existing targets alone is what was asked for: not a failure.
         Result r = tool.Run(args);
-        EXPECT_EQ(r.status, 1) << renameOnly;
+        EXPECT_EQ(r.status, 0) << renameOnly;
         EXPECT_TRUE(Has(r.err, tmp.Path("in/a.png") + ": skipped: " + Out() + "/a.png already exists (--no-clobber)"))
             << r.err;
         EXPECT_EQ(ReadBytes(Out() + "/a.png"), "mine");
         EXPECT_TRUE(fs::exists(Out() + "/b.png"));
         EXPECT_EQ(r.Lines().back(), std::string(renameOnly ? "1 copied" : "1 written") +
                                         ", 0 failed, 0 skipped (missing source), 1 skipped (target exists)");
+        // A re-run with nothing left to do.
+        r = tool.Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Has(r.Lines().back(), "2 skipped (target exists)")) << r.out;
 
         // Without it the existing file is replaced, as the help says.
         args.erase(std::find(args.begin(), args.end(), "--no-clobber"));

@@ -56,6 +56,10 @@ const std::vector<SettingDef>& SettingsCatalogue();
 const SettingDef* FindSettingDef(std::string_view name);
 // The position of `name` in the catalogue, or -1.
 int SettingIndex(std::string_view name);
+// Whether the setting's readers take its text as an integer: numbers and
+// track bars, text settings that hold a number (their default is one) and
+// choices whose every choice is a number.
+bool ReadAsInteger(const SettingDef& def);
 
 // The ordered list of the 105 keys that are saved and restored.
 const std::vector<std::string>& SettingKeyList();

@@ -2,10 +2,12 @@
 // sheets, the profile file, the per-user store and the command line are all
 // driven from this table and from the key list below it.
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "core/settings/settings.h"
 
@@ -87,8 +89,8 @@ std::vector<SettingDef> BuildCatalogue() {
 
         // Image Settings
         Def("imageformat", K::Choice, "Image Format", kImage, "",
-            {"As Is", "JPEG", "PNG", "BMP", "GIF", "TIFF", "JPEG 2000", "WebP"}, false, 0, 0, 0, "As Is", {"imageformat.Value"},
-            "naming, rename-only run, encoding"),
+            {"As Is", "JPEG", "PNG", "BMP", "GIF", "TIFF", "JPEG 2000", "WebP"}, false, 0, 0, 0, "As Is",
+            {"imageformat.Value"}, "naming, rename-only run, encoding"),
         Def("ResizingMethod", K::Choice, "Resizing Method", kImage, "",
             {"As Is", "Downsize By Pixels", "Upsize By Pixels", "By Percentage", "By Cropping", "By Frame", "1/4x",
              "1/3x", "1/2x", "2/3x", "3/4x", "1 1/2x", "2x"},
@@ -319,6 +321,22 @@ int SettingIndex(std::string_view name) {
     }();
     const auto it = index.find(name);
     return it == index.end() ? -1 : it->second;
+}
+
+bool ReadAsInteger(const SettingDef& def) {
+    int number = 0;
+    switch (def.kind) {
+        case SettingKind::Number:
+        case SettingKind::TrackBar:
+            return true;
+        case SettingKind::Text:
+            return TryStrToInt(def.defaultValue, number);
+        case SettingKind::Choice:
+            return !def.choices.empty() && std::all_of(def.choices.begin(), def.choices.end(),
+                                                       [&](const auto& c) { return TryStrToInt(c, number); });
+        default:
+            return false;
+    }
 }
 
 const SettingDef* FindSettingDef(std::string_view name) {

@@ -395,4 +395,27 @@ std::string ResolvedFontFile(const FontSpec& font) {
     return engine.FileOf(font);
 }
 
+std::string FontFamilyStandIn(const std::string& family) {
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.mutex);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return "none";
+    std::string first;
+    bool installed = false;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        const std::string text = reinterpret_cast<const char*>(name);
+        if (i == 0) first = text;
+        installed = installed || FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
+    }
+    FcPatternDestroy(match);
+    return installed ? std::string() : first;
+}
+
 }  // namespace mirovane

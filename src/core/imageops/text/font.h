@@ -48,4 +48,9 @@ void DrawText(Raster& raster, const FontSpec& font, TColor color, int x, int y, 
 // The file fontconfig resolves for the family and style (for diagnostics and tests).
 std::string ResolvedFontFile(const FontSpec& font);
 
+// The installed family that draws text asked of `family`: empty when the
+// family itself is installed (under any of its names, letter case ignored),
+// else the family fontconfig puts in its place.
+std::string FontFamilyStandIn(const std::string& family);
+
 }  // namespace mirovane

@@ -1,0 +1,14 @@
+#pragma once
+// "did you mean ...?" for a mistyped setting or option name.
+
+#include <string>
+#include <vector>
+
+namespace mirovane::cli {
+
+// " (did you mean a or b?)" naming the candidates nearest to `name` (letter
+// case ignored; a candidate holding `name` as a part of four letters or more
+// counts as near), or empty when none is near or too many are.
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates);
+
+}  // namespace mirovane::cli
