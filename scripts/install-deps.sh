@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache
+  # the command line parser of mirovane-batch
+  libcli11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libtiff-tools
   # the fuzz harnesses (libFuzzer with ASan/UBSan)
@@ -26,6 +28,8 @@ PACKAGES=(
   unzip poppler-utils
   # reference decoder for the WebP output tests; the manual page check
   webp man-db
+  # the zsh completion check
+  zsh
   # a second reader of embedded colour profiles; running the tool as another user
   exiv2 util-linux
 )

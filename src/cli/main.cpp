@@ -24,6 +24,7 @@
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "interrupts.h"
+#include "option_docs.h"
 #include "options.h"
 #include "row_order.h"
 #include "row_plan.h"
@@ -253,6 +254,27 @@ std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& p
     return line;
 }
 
+// The manual page and the completion scripts, into `folder` (and its
+// shell/ folder), for the build.
+bool WriteDocs(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "/shell", ec);
+    const std::pair<std::string, std::string> files[] = {
+        {"/mirovane-batch.1", ManPage(MIROVANE_VERSION)},
+        {"/shell/mirovane-batch.bash", BashCompletion()},
+        {"/shell/_mirovane-batch", ZshCompletion()},
+    };
+    for (const auto& [name, text] : files) {
+        std::ofstream file(folder + name, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush()) {
+            PrintError(folder + name + ": cannot write the file");
+            return false;
+        }
+    }
+    return true;
+}
+
 int Run(const Options& o) {
     Settings settings;
     BuildSettings(o, settings);
@@ -359,6 +381,7 @@ int main(int argc, char** argv) {
         PrintError(std::string(e.what()) + "\nTry '" + kProgram + " --help'.");
         return kExitUsage;
     }
+    if (!options.generateDoc.empty()) return WriteDocs(options.generateDoc) ? kExitOk : kExitUsage;
     if (options.help) {
         std::cout << HelpText();
         return kExitOk;

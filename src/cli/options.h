@@ -49,6 +49,8 @@ struct Options {
     int shardCount = 1;
 
     std::string report;  // JSON lines file, "-" for standard output
+
+    std::string generateDoc;  // a folder to write the manual page and completion into, then exit
 };
 
 // A command line that cannot be used; the text says why.
@@ -57,7 +59,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The options of a command line, from the option table; UsageError when it
+// cannot be used (an unknown option gets a suggestion).
 Options ParseOptions(int argc, char** argv);
-std::string HelpText();
 
 }  // namespace mirovane::cli

@@ -1,5 +1,8 @@
 #include "shortcuts.h"
 
+#include <algorithm>
+
+#include "core/codecs/image_formats.h"
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "options.h"
@@ -7,15 +10,6 @@
 namespace mirovane::cli {
 
 namespace {
-
-struct FormatName {
-    const char* word;
-    const char* imageformat;
-};
-
-constexpr FormatName kFormats[] = {{"jpg", "JPEG"},  {"jpeg", "JPEG"},  {"png", "PNG"}, {"tif", "TIFF"},
-                                   {"tiff", "TIFF"}, {"gif", "GIF"},    {"bmp", "BMP"}, {"jp2", "JPEG 2000"},
-                                   {"webp", "WebP"}, {"as-is", "As Is"}};
 
 int PositiveNumber(const std::string& text, const std::string& option) {
     int value = 0;
@@ -35,6 +29,14 @@ std::string ShellQuoted(const std::string& word) {
 }
 
 }  // namespace
+
+std::vector<std::string> FormatWords() {
+    std::vector<std::string> words;
+    for (const ImageFormatInfo& f : ImageFormats())
+        if (f.written) words.push_back(f.extensions.front().substr(1));
+    words.push_back("as-is");
+    return words;
+}
 
 SettingList ShortcutSettings(const Options& o) {
     SettingList list;
@@ -59,12 +61,18 @@ SettingList ShortcutSettings(const Options& o) {
     if (!o.quality.empty()) list.emplace_back("jpgquality", o.quality);
     if (!o.format.empty()) {
         const std::string word = AsciiLower(o.format);
-        const FormatName* found = nullptr;
-        for (const FormatName& f : kFormats)
-            if (word == f.word) found = &f;
-        if (!found)
-            throw UsageError("--format takes jpg, png, tif, gif, bmp, jp2, webp or as-is, got '" + o.format + "'");
-        list.emplace_back("imageformat", found->imageformat);
+        std::string imageformat = word == "as-is" ? "As Is" : "";
+        for (const ImageFormatInfo& f : ImageFormats())
+            if (f.written && std::find(f.extensions.begin(), f.extensions.end(), "." + word) != f.extensions.end())
+                imageformat = f.name;
+        if (imageformat.empty()) {
+            const std::vector<std::string> words = FormatWords();
+            std::string list;
+            for (size_t i = 0; i < words.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+            throw UsageError("--format takes " + list + ", got '" + o.format + "'");
+        }
+        list.emplace_back("imageformat", imageformat);
     }
     if (o.keepTree) list.emplace_back("retainfolderstructure", "true");
     const bool numbering = !o.number.empty();

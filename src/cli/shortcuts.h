@@ -17,6 +17,10 @@ using SettingList = std::vector<std::pair<std::string, std::string>>;
 // when a short option's value has the wrong form.
 SettingList ShortcutSettings(const Options& options);
 
+// The words --format takes ("jpg", "png", ..., "as-is"); the other
+// extensions of a format ("jpeg", "tiff") are taken too.
+std::vector<std::string> FormatWords();
+
 // The list as command-line words: -s 'NAME=VALUE' ..., quoted for a POSIX
 // shell where needed.
 std::string AsSetArguments(const SettingList& settings);

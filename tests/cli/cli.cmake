@@ -2,10 +2,10 @@
 if(TARGET mirovane-batch)
   mirovane_test(test_cli
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp ${CMAKE_CURRENT_LIST_DIR}/scripting_test.cpp
-             ${CMAKE_CURRENT_LIST_DIR}/before_run_test.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/before_run_test.cpp ${CMAKE_CURRENT_LIST_DIR}/option_table_test.cpp
              ${PROJECT_SOURCE_DIR}/tests/support/hostile_files.cpp
     LIBS mv_settings mv_codecs)
-  add_dependencies(test_cli mirovane-batch)
+  add_dependencies(test_cli mirovane-batch mirovane-batch-docs)
   target_compile_definitions(test_cli PRIVATE MIROVANE_BATCH_PATH="$<TARGET_FILE:mirovane-batch>"
-                                              MIROVANE_CLI_SOURCE_DIR="${PROJECT_SOURCE_DIR}/src/cli")
+                                              MIROVANE_CLI_DOCS_DIR="${PROJECT_BINARY_DIR}/src/cli")
 endif()

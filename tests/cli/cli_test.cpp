@@ -37,6 +37,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
     const std::vector<UsageCase> cases = {
         {{}, 2, "no image files or folders"},
         {{"--frobnicate"}, 2, "--frobnicate"},
+        {{"--fitt", "800x600", "IN"}, 2, "unknown option --fitt (did you mean --fit?)"},
+        {{"--dry-run=yes", "IN"}, 2, "option --dry-run takes no value"},
         {{"-o"}, 2, "needs a value"},
         {{"-s", "nosuch=1", "IN"}, 2, "nosuch"},
         {{"--set=filenamechangeruse=yes", "IN"}, 2, "filenamechangeruse"},

@@ -456,23 +456,5 @@ TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
     EXPECT_TRUE(Has(r.err, "Completed Processing 1 image")) << r.err;
 }
 
-TEST(Shell, ManualRendersAndCompletionLoads) {
-    const std::string source = MIROVANE_CLI_SOURCE_DIR;
-    const auto [status, manual] = Shell("MANWIDTH=80 man --warnings -l '" + source + "/mirovane-batch.1'");
-    EXPECT_EQ(status, 0) << manual;
-    EXPECT_FALSE(Has(manual, "warning")) << manual;
-    EXPECT_TRUE(Has(manual, "--shard K/N")) << manual;
-
-    // Options and setting names (from the tool itself) complete.
-    const std::string completion =
-        Shell("bash -c 'source \"" + source +
-              "/shell/mirovane-batch.bash\" && complete -p mirovane-batch && "
-              "COMP_WORDS=(\"" MIROVANE_BATCH_PATH
-              "\" -s jpgq); COMP_CWORD=2; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"; "
-              "COMP_WORDS=(x --no-cl); COMP_CWORD=1; _mirovane_batch; echo \"[${COMPREPLY[*]}]\"'")
-            .output;
-    EXPECT_EQ(completion, "complete -o filenames -F _mirovane_batch mirovane-batch\n[jpgquality=]\n[--no-clobber]\n");
-}
-
 }  // namespace
 }  // namespace mirovane

@@ -1,6 +1,7 @@
 # The image file layer: one codec per format, EXIF/IPTC, colour management.
 mirovane_library(mv_codecs
   codecs/image_io.cpp
+  codecs/image_formats.cpp
   codecs/codec_util.cpp
   codecs/jpeg_codec.cpp
   codecs/png_codec.cpp
