@@ -6,7 +6,8 @@
 namespace mirovane::app {
 
 inline const QString kProductName = QStringLiteral("Mirovane");
-inline const QString kVersion = QStringLiteral("7.20");
+// The project's version, one for both programs and the manual.
+inline const QString kVersion = QStringLiteral(MIROVANE_VERSION);
 
 // The architecture suffix of the title and the About box's version line.
 inline QString vertype() {

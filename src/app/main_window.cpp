@@ -41,6 +41,7 @@
 #include "app/thumbnail_filler.h"
 #include "app/update_window.h"
 #include "app/zip_command.h"
+#include "core/codecs/image_formats.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
@@ -54,10 +55,6 @@ const char* const kClearQuestion = "Do You Want to Clear this list?";
 const char* const kDeleteQuestion = "Do You Want to Delete this image from this list";
 const char* const kSubfolderQuestion = "Do You Want to Include Sub Folders in the Search?";
 const char* const kProfileFilter = "Settings Profile File|*.xml";
-const char* const kPictureFilter =
-    "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Photos|*.jpg;*.jpeg;*.jpe|"
-    "PNG Images|*.png|TIFF FIles|*.tiff;*.tif|BMP Images|*.bmp|GIF Images|*.gif|"
-    "WebP Images|*.webp|HEIF Images|*.heic;*.heif|AVIF Images|*.avif";
 
 // The three property sheets: tab caption and the catalogue groups shown.
 struct SheetTab {
@@ -421,7 +418,8 @@ void MainWindow::Assign(QAction* entry) {
 }
 
 void MainWindow::LoadFiles() {
-    const QStringList files = AskOpenFiles(this, tr("Load Picture Files"), QString::fromUtf8(kPictureFilter), true);
+    const QStringList files = AskOpenFiles(this, tr("Load Picture Files"),
+                                           QString::fromStdString(PictureFileFilter(PictureDialog::LoadFiles)), true);
     if (!files.isEmpty()) AddFiles(files);
 }
 
@@ -551,10 +549,14 @@ void MainWindow::ShowAbout() {
 }
 
 QString MainWindow::HelpFilePath() {
+    // Relative to the program, so that an install under any prefix finds it:
+    // PREFIX/bin/mirovane reads PREFIX/share/doc/mirovane/; a build tree has
+    // it beside the program.
     const QString name = QStringLiteral("mirovanehelp.pdf");
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo::exists(beside)) return beside;
-    return QDir(QStringLiteral(MIROVANE_DOC_DIR)).filePath(name);
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString installed = programDir.filePath(QStringLiteral("../share/doc/mirovane/") + name);
+    if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    return programDir.filePath(name);
 }
 
 void MainWindow::OpenHelpFile() {

@@ -12,6 +12,7 @@
 
 #include "app/dialogs.h"
 #include "app/property_model.h"
+#include "core/codecs/image_formats.h"
 #include "core/settings/settings.h"
 
 namespace mirovane::app {
@@ -19,10 +20,6 @@ namespace mirovane::app {
 namespace {
 
 const char* const kWatermarkTitle = "Load Watermark Image";
-const char* const kWatermarkFilter =
-    "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Files|*.jpg;*.jpeg;*.jpe|"
-    "PNG Files|*.png|TIFF Files|*.tiff;*.tif|BMP Files|*.bmp|GIF Files|*.gif|"
-    "WebP Images|*.webp|HEIF Images|*.heic;*.heif|AVIF Images|*.avif";
 
 // A text field with a button beside it: the colour picker or the file dialog.
 class FieldWithButton : public QWidget {
@@ -123,8 +120,9 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         case SettingKind::File: {
             auto* field = new FieldWithButton(parent, true);
             connect(field->button, &QToolButton::clicked, self, [self, field] {
-                const QStringList files = AskOpenFiles(field->window(), QString::fromUtf8(kWatermarkTitle),
-                                                       QString::fromUtf8(kWatermarkFilter), false);
+                const QStringList files =
+                    AskOpenFiles(field->window(), QString::fromUtf8(kWatermarkTitle),
+                                 QString::fromStdString(PictureFileFilter(PictureDialog::Watermark)), false);
                 if (files.isEmpty()) return;  // cancelled: the value stays
                 field->line->setText(files.first());
                 self->Changed(field);

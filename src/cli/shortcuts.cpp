@@ -33,7 +33,7 @@ std::string ShellQuoted(const std::string& word) {
 std::vector<std::string> FormatWords() {
     std::vector<std::string> words;
     for (const ImageFormatInfo& f : ImageFormats())
-        if (f.written) words.push_back(f.extensions.front().substr(1));
+        if (f.written) words.push_back(f.outputExtension.substr(1));
     words.push_back("as-is");
     return words;
 }

@@ -52,7 +52,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"--zip-originals", "OUT.zip", "--contact-sheet", "OUT.pdf", "IN"}, 2, "save folder"},
         {{"-o", "OUT", "--rename-only", "--contact-sheet", "OUT.pdf", "IN"}, 2, "rename-only"},
         {{"-o", "OUT", "-s", "filenamechangeruse=true", "-s", "startnumber=first", "IN"}, 2, "first"},
-        {{"--version"}, 0, "mirovane-batch 6."},
+        {{"--version"}, 0, "mirovane-batch 7.20"},
         {{"--help"}, 0, "--dry-run"},
         {{"--list-settings", "-s", "jpgquality=90"},
          0,

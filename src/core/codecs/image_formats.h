@@ -1,10 +1,10 @@
 #pragma once
-// The one list of image formats both programs read and write. The folder
+// The one list of image formats the programs read and write. The folder
 // search, drag and drop, the file dialogs, the command line's --help and
-// --format, the desktop entry's MimeType and the manual all come from it.
+// --format and the format of a file name all come from it; tests hold the
+// desktop entry's MimeType, the README and the manual to it.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/imageops/raster/workimage.h"
@@ -14,8 +14,10 @@ namespace mirovane {
 struct ImageFormatInfo {
     FileFormat format;
     std::string name;                     // "JPEG 2000"
-    std::string dialogName;               // the file dialog's entry: "JPEG 2000 Images"
-    std::vector<std::string> extensions;  // with dots, lower case; the first is the one written
+    std::string loadCaption;              // its entry in the Load Files dialog: "JPEG Photos"
+    std::string watermarkCaption;         // its entry in the watermark dialog: "JPEG Files"
+    std::vector<std::string> extensions;  // with dots, lower case, in the dialogs' order
+    std::string outputExtension;          // the one a written file gets
     std::vector<std::string> mimeTypes;
     bool written;  // an output format of the run
 };
@@ -23,18 +25,14 @@ struct ImageFormatInfo {
 // In the order they are shown.
 const std::vector<ImageFormatInfo>& ImageFormats();
 
-// The entry of `format`; nullptr for Unknown.
-const ImageFormatInfo* FindImageFormat(FileFormat format);
-
-// The format a file name's extension names (case ignored), or Unknown.
-FileFormat FormatOfExtension(std::string_view path);
-
 // "JPEG, PNG, TIFF, ..." for texts that list what is read.
 std::string ImageFormatNames();
 
+enum class PictureDialog { LoadFiles, Watermark };
+
 // "All Supported Images|*.jpg;*.jpeg;...|JPEG Photos|*.jpg;..." in the
 // "Caption|patterns|Caption|patterns" form of the program's file dialogs.
-std::string PictureFileFilter();
+std::string PictureFileFilter(PictureDialog dialog);
 
 // "image/jpeg;image/png;..." as a desktop entry's MimeType lists them.
 std::string ImageMimeTypes();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/codecs/codec.h"
+#include "core/codecs/image_formats.h"
 #include "core/codecs/metadata.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
@@ -68,16 +69,9 @@ FileFormat FormatFromExtension(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return FileFormat::Unknown;
-    const std::string ext = AsciiLower(path.substr(dot + 1));
-    if (ext == "jpg" || ext == "jpeg" || ext == "jpe") return FileFormat::JPEG;
-    if (ext == "png") return FileFormat::PNG;
-    if (ext == "tif" || ext == "tiff") return FileFormat::TIFF;
-    if (ext == "gif") return FileFormat::GIF;
-    if (ext == "bmp") return FileFormat::BMP;
-    if (ext == "jp2") return FileFormat::JP2;
-    if (ext == "webp") return FileFormat::WEBP;
-    if (ext == "heic" || ext == "heif") return FileFormat::HEIF;
-    if (ext == "avif") return FileFormat::AVIF;
+    const std::string ext = AsciiLower(path.substr(dot));
+    for (const ImageFormatInfo& f : ImageFormats())
+        if (std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end()) return f.format;
     return FileFormat::Unknown;
 }
 
@@ -93,28 +87,8 @@ FileFormat DetectFormat(const std::string& path) {
 }
 
 std::string ExtensionOf(FileFormat format) {
-    switch (format) {
-        case FileFormat::JPEG:
-            return ".jpg";
-        case FileFormat::PNG:
-            return ".png";
-        case FileFormat::TIFF:
-            return ".tif";
-        case FileFormat::GIF:
-            return ".gif";
-        case FileFormat::BMP:
-            return ".bmp";
-        case FileFormat::JP2:
-            return ".jp2";
-        case FileFormat::WEBP:
-            return ".webp";
-        case FileFormat::HEIF:
-            return ".heic";
-        case FileFormat::AVIF:
-            return ".avif";
-        case FileFormat::Unknown:
-            break;
-    }
+    for (const ImageFormatInfo& f : ImageFormats())
+        if (f.format == format) return f.outputExtension;
     return "";
 }
 

@@ -17,11 +17,11 @@
 
 namespace mirovane {
 
-// By extension, case ignored: .jpg .jpeg .jpe .png .tif .tiff .gif .bmp .jp2.
+// By extension, case ignored, as the list of image formats names them.
 FileFormat FormatFromExtension(std::string_view path);
 // By the file's first bytes; Unknown when nothing matches.
 FileFormat DetectFormat(const std::string& path);
-// The usual extension of a format, with its dot (".jpg", ".png", ".tif", ...).
+// The extension a written file of the format gets, with its dot (".jpg", ".png", ".tif", ...).
 std::string ExtensionOf(FileFormat format);
 
 // Loads the file into `image` (layer 0's raster and `params`) with the codec

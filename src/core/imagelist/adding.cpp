@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 12> kSupportedExtensions = {".jpg", ".jpeg", ".jpe",  ".png",  ".tif",  ".tiff",
-                                                              ".bmp", ".gif",  ".webp", ".heic", ".heif", ".avif"};
 constexpr std::array<const char*, 3> kJpegExtensions = {".jpg", ".jpeg", ".jpe"};
 
 std::string LowerExtension(const std::string& name) {
@@ -132,7 +130,7 @@ void SearchInto(const fs::path& folder, bool includeSubfolders, std::vector<std:
 }  // namespace
 
 bool IsSupportedImageName(const std::string& name) {
-    return ExtensionIn(name, kSupportedExtensions);
+    return FormatFromExtension(name) != FileFormat::Unknown;
 }
 
 bool IsJpegName(const std::string& name) {

@@ -23,9 +23,8 @@ using AddingLog = std::function<void(const std::string& line)>;
 // window that takes them over from a worker thread in batches.
 using RowSink = std::function<void(ImageEntry entry)>;
 
-// True when the file name ends in one of the accepted image extensions
-// (.jpg .jpeg .jpe .png .tif .tiff .bmp .gif, then .webp .heic .heif
-// .avif), case ignored.
+// True when the file name ends in the extension of a format the programs
+// read (the list of image formats), case ignored.
 bool IsSupportedImageName(const std::string& name);
 // True for .jpg, .jpeg and .jpe, case ignored.
 bool IsJpegName(const std::string& name);
