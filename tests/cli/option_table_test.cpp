@@ -45,8 +45,8 @@ TEST_F(Cli, HelpManualAndCompletionNameTheOptionsTheParserTakes) {
         EXPECT_NE(bash.find(" " + option), std::string::npos) << option;
         EXPECT_TRUE(zsh.find(option + "[") != std::string::npos || zsh.find(option + "}") != std::string::npos)
             << option;
-        // Taken by the parser (with a value where it needs one).
-        const Result r = tool.Run({option, "1"});
+        // Taken by the parser (with a value where it needs one, a file of the fixture if it writes one).
+        const Result r = tool.Run({option, tmp.Path("value")});
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << option << "\n" << r.err;
     }
     for (const std::string& line : {std::string("  -o, --output DIR "), std::string("      --shard K/N ")})
