@@ -6,6 +6,8 @@ mirovane_library(mv_batch
   batch/load_source.cpp
   batch/pending_sources.cpp
   batch/rename_only.cpp
+  batch/rename_plan.cpp
+  batch/rename_steps.cpp
   batch/row_job.cpp
   batch/rows_in_flight.cpp
   batch/run_driver.cpp

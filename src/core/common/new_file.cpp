@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
-    throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error));
+    throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error), {},
+                    std::error_code(error, std::generic_category()));
 }
 
 // The hidden names this process has made and not yet renamed or removed, so
@@ -199,7 +200,8 @@ void RenameNoReplace(const fs::path& from, const fs::path& to) {
         }
         error = errno;
     }
-    throw FileError("Cannot rename \"" + from.string() + "\" to \"" + to.string() + "\": " + std::strerror(error));
+    throw FileError("Cannot rename \"" + from.string() + "\" to \"" + to.string() + "\": " + std::strerror(error), {},
+                    std::error_code(error, std::generic_category()));
 }
 
 void RemoveLeftovers(const fs::path& folder) {
