@@ -237,6 +237,16 @@ void WriteReport(const RowReport& report, const std::string& path) {
     if (!file) PrintError(path + ": cannot write the report");
 }
 
+// Under --shard every shard writes a contact sheet and a report of its own
+// ("sheet.pdf" -> "sheet.shard-1-of-3.pdf"), so that shards running at the
+// same time do not write over each other's.
+std::string ShardFileName(const std::string& path, const Options& o) {
+    if (o.shardCount <= 1 || path.empty() || path == "-") return path;
+    const std::filesystem::path p(path);
+    const std::string shard = ".shard-" + std::to_string(o.shardIndex) + "-of-" + std::to_string(o.shardCount);
+    return (p.parent_path() / (p.stem().string() + shard + p.extension().string())).string();
+}
+
 // "3 written, 1 failed, 0 skipped (missing source)", with the rows skipped
 // to keep files safe after it when there are any.
 std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& plan, bool renameOnly) {
@@ -341,7 +351,8 @@ int Run(const Options& o) {
     observer.plan = &plan;
     observer.noClobber = o.noClobber;
     std::optional<PdfContactSheet> sheet;
-    if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
+    if (!o.contactSheet.empty())
+        observer.sheet = &sheet.emplace(settings, ShardFileName(o.contactSheet, o), runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
@@ -353,7 +364,7 @@ int Run(const Options& o) {
     if (summary.outcome == RunSummary::Outcome::Aborted) return summary.settingError ? kExitUsage : kExitSomeFailed;
     summary.failed -= observer.appeared;  // counted as skipped
     printer.Always(SummaryLine(summary, plan, settings.SettingChecked("dofilenamechangeonly")));
-    if (!o.report.empty()) WriteReport(report, o.report);
+    if (!o.report.empty()) WriteReport(report, ShardFileName(o.report, o));
     if (Interrupted()) return kExitInterrupted;
     if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || skipped > 0 || summary.failed > 0 ||
         summary.missing > 0 || observer.appeared > 0)

@@ -87,8 +87,8 @@ std::string SkipReason(const std::vector<RowPlan>& plan, int row) {
         case Skip::OwnSource:
             return "skipped: the target is the source file itself (--overwrite replaces it)";
         case Skip::OtherSource:
-            return "skipped: the target " + p.target + " is the source file of " + plan[p.clashRow].source +
-                   " (--overwrite replaces it)";
+            return "skipped: the target is the source file of " + plan[p.clashRow].source +
+                   ", another image (--overwrite replaces it)";
         case Skip::TargetExists:
             return "skipped: " + p.target + " already exists (--no-clobber)";
         case Skip::None:

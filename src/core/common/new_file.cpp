@@ -189,6 +189,20 @@ void NewFile::Commit(const fs::path& target, bool replace) {
     SyncFolder(FolderOf(target));
 }
 
+TemporaryName::TemporaryName(const fs::path& folder, const std::function<bool(const fs::path&)>& make)
+    : path_(OnFreeTemporaryName(folder.empty() ? fs::path(".") : folder, make)) {
+    if (path_.empty()) Fail("Cannot create a file in", folder, errno);
+}
+
+TemporaryName::~TemporaryName() {
+    if (!released_) ::unlink(path_.c_str());
+    Forget(path_);
+}
+
+void TemporaryName::Release() {
+    released_ = true;
+}
+
 void RenameNoReplace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int error = errno;
@@ -211,8 +225,9 @@ void RemoveLeftovers(const fs::path& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         unsigned long pid = 0, serial = 0;
         int end = 0;
+        // The name itself, or a file a writer derived from it by a suffix.
         if (std::sscanf(entry->d_name, ".mirovane-%lu-%lu.tmp%n", &pid, &serial, &end) != 2 || end == 0 ||
-            entry->d_name[end] != '\0' || pid == self)
+            (entry->d_name[end] != '\0' && entry->d_name[end] != '.') || pid == self)
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }

@@ -211,5 +211,27 @@ TEST_F(RunFixture, FullRunNeverReplacesALaterRowsSourceNorWritesOutsideItsFolder
     }
 }
 
+// When nothing may be replaced (the tool's --no-clobber), a file that
+// appears at a target while the run goes on is kept and its row skipped.
+TEST_F(RunFixture, AFileThatAppearsAtATargetIsKeptWhenNothingMayBeReplaced) {
+    runner.SetReplaceExisting(false);
+    for (const bool renameOnly : {false, true}) {
+        fs::remove_all(OutDir());
+        list.ClearCommand();
+        observer.failures.clear();
+        for (int i = 0; i < 3; ++i) AddImage(testing::RowFile(i), 4, 3);
+        settings.SetSettingChecked("dofilenamechangeonly", renameOnly);
+        observer.onProgress = [&](int position) {
+            if (position == 1) WriteBytes(OutDir() + testing::RowFile(2), "appeared");
+        };
+        runner.StartBatch();
+        EXPECT_EQ(ReadBytes(OutDir() + testing::RowFile(2)), "appeared") << renameOnly;
+        ASSERT_EQ(observer.failures.size(), 1u) << renameOnly;
+        EXPECT_EQ(observer.failures[0].first, 2);
+        EXPECT_EQ(observer.failures[0].second.SystemError(), std::errc::file_exists);
+        EXPECT_TRUE(fs::exists(OutDir() + testing::RowFile(1)));
+    }
+}
+
 }  // namespace
 }  // namespace mirovane
