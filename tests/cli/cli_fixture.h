@@ -86,6 +86,10 @@ private:
     Strings launcher_;
 };
 
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // setpriv's arguments that run a program as the user nobody, when this
 // process may (it is root) and can; empty otherwise.
 inline Strings AsNobody() {

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Cli;
+using testing::Has;
 using testing::ReadBytes;
 using testing::Result;
 using testing::Shell;
@@ -33,10 +34,6 @@ using testing::Strings;
 using testing::WriteBytes;
 using testing::WriteImage;
 using Files = std::map<std::string, std::string>;  // name -> bytes
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 Files FilesIn(const std::string& folder) {
     Files files;

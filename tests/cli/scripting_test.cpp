@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Cli;
+using testing::Has;
 using testing::AsNobody;
 using testing::ReadBytes;
 using testing::Result;
@@ -32,10 +33,6 @@ using testing::Shell;
 using testing::Strings;
 using testing::WriteBytes;
 using testing::WriteImage;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Width and height of an image file.
 std::pair<int, int> SizeOf(const std::string& path) {
