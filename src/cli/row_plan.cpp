@@ -44,16 +44,17 @@ std::vector<RowPlan> PlanRows(const Settings& runSettings, const ImageList& list
     // A full run re-encodes: writing over any row's source loses an original.
     std::map<int, int> replacedSource;  // row -> the row whose source its target is
     if (!renameOnly)
-        for (const SourceClash& clash : RowsReplacingSources(list, settings)) replacedSource[clash.row] = clash.sourceRow;
+        for (const SourceClash& clash : RowsReplacingSources(list, settings))
+            replacedSource[clash.row] = clash.sourceRow;
     for (int i = 0; i < list.Count(); ++i) {
         const ImageEntry row = list.Row(i);
         RowPlan& p = plan[i];
         p.source = row.SourcePath();
         const std::string folder = DestinationFolder(list, i, settings);
         if (renameOnly)
-            p.target = folder + (settings.SettingChecked("filenamechangeruse")
-                                     ? BuildOutputName(p.source, i, "new", settings)
-                                     : row.Col_NewFilename);
+            p.target =
+                folder + (settings.SettingChecked("filenamechangeruse") ? BuildOutputName(p.source, i, "new", settings)
+                                                                        : row.Col_NewFilename);
         else
             p.target = RunOutputPath(row, i, settings);
         const bool ownSource = PathKey(p.source) == PathKey(p.target) || SameFile(p.source, p.target);

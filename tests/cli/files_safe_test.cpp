@@ -72,8 +72,15 @@ TEST_F(Cli, RenumberingAFolderInPlaceCompletesOrLeavesItAsItWas) {
         }
         fs::remove_all(card);
         Files before;
-        Strings args = {"--rename-only", "-o", "[Source Folder]/", "-s", "overwritefile=true", "--prefix", "IMG_",
-                        "--number", std::to_string(c.start) + ":4"};
+        Strings args = {"--rename-only",
+                        "-o",
+                        "[Source Folder]/",
+                        "-s",
+                        "overwritefile=true",
+                        "--prefix",
+                        "IMG_",
+                        "--number",
+                        std::to_string(c.start) + ":4"};
         for (int i = 1; i <= kPhotos; ++i) {
             const int n = c.reverse ? kPhotos + 1 - i : i;
             before[Numbered(n)] = "photo " + std::to_string(n);
@@ -137,8 +144,10 @@ TEST_F(Cli, AFullRunNeverWritesOverAnotherPicturesSourceUnasked) {
         SCOPED_TRACE(c.what);
         const std::string folder = tmp.Path("own");
         fs::remove_all(folder);
-        Strings args = {"-o", "[Source Folder]/", "--format", "png", "--prefix", "IMG_", "--number",
-                        std::to_string(c.start) + ":4"};
+        Strings args = {"-o",       "[Source Folder]/",
+                        "--format", "png",
+                        "--prefix", "IMG_",
+                        "--number", std::to_string(c.start) + ":4"};
         Files sources;
         for (int n : c.given) {
             const std::string path = folder + "/IMG_000" + std::to_string(n) + ".png";
@@ -178,6 +187,23 @@ TEST_F(Cli, AFullRunNeverWritesOverAnotherPicturesSourceUnasked) {
             EXPECT_EQ(image.Width(), 10 * c.given[row]) << row;
         }
     }
+}
+
+TEST_F(Cli, NoClobberKeepsAFileThatAppearsAtATargetDuringTheRun) {
+    for (int i = 0; i < 4; ++i) WriteImage(tmp.Path("big/" + std::to_string(100 + i) + ".png"), 1500, 1100);
+    const pid_t pid = tool.Start({"--no-clobber", "--jobs", "1", "-o", Out(), "-s", "ResizingMethod=By Percentage",
+                                  "-s", "percentage=160", tmp.Path("big")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Has(tool.Output(), "Loading 100.png") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Another program writes the last picture's name while the first is barely done.
+    WriteBytes(Out() + "/103.png", "appeared");
+    const Result r = tool.Wait(pid);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadBytes(Out() + "/103.png"), "appeared");
+    EXPECT_TRUE(Has(r.err, tmp.Path("big/103.png") + ": skipped: " + Out() + "/103.png already exists (--no-clobber)"))
+        << r.err;
+    EXPECT_EQ(r.Lines().back(), "3 written, 0 failed, 0 skipped (missing source), 1 skipped (target exists)");
 }
 
 // Text that deflates slowly at the highest level.

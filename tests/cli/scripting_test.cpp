@@ -24,9 +24,9 @@ namespace mirovane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AsNobody;
 using testing::Cli;
 using testing::Has;
-using testing::AsNobody;
 using testing::ReadBytes;
 using testing::Result;
 using testing::Shell;

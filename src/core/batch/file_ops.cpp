@@ -132,8 +132,7 @@ NewFile WriteRunOutput(const std::string& folder, const std::string& name, const
     return output;
 }
 
-void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row,
-                     bool replace) {
+void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row, bool replace) {
     pending.Guard(path, row);
     output.Commit(path, replace);
 }

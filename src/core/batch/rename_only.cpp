@@ -83,7 +83,8 @@ void BatchRunner::RenameGroupOf(const RenamePlan& plan, const RenameGroup& group
         } else if (failure) {
             const std::string& culprit = plan.rows[failedAt].source;
             const std::string reason = undoProblems.empty()
-                                           ? "undone: renaming \"" + culprit + "\" failed, so the files it goes with "
+                                           ? "undone: renaming \"" + culprit +
+                                                 "\" failed, so the files it goes with "
                                                  "are left as they were"
                                            : "renaming \"" + culprit + "\" failed, and not every step could be undone";
             RowError(r.row, FileError(reason, r.source).InStage(RenameStage(r)));

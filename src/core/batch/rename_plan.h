@@ -27,10 +27,10 @@ struct RenameRow {
     std::string target;   // folder + newName
     bool move = false;    // renamed in its own folder instead of copied
     bool sameFolder = false;
-    bool missing = false;  // no file at the source
-    bool keep = false;     // the target is the source itself: nothing to do
+    bool missing = false;         // no file at the source
+    bool keep = false;            // the target is the source itself: nothing to do
     bool targetIsSource = false;  // the target is the source of another planned row
-    std::string problem;   // why the row cannot be done; empty when it can
+    std::string problem;          // why the row cannot be done; empty when it can
 };
 
 struct RenameStep {

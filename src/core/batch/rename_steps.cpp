@@ -154,7 +154,8 @@ std::string RenameSteps::Undo() {
                     Move(it->path, it->other);
                     break;
                 case Undoable::Kind::Created:
-                    if (::unlink(it->path.c_str()) != 0 && errno != ENOENT) Fail("Cannot remove \"" + it->path + "\"", errno);
+                    if (::unlink(it->path.c_str()) != 0 && errno != ENOENT)
+                        Fail("Cannot remove \"" + it->path + "\"", errno);
                     break;
                 case Undoable::Kind::Replaced:
                     if (::rename(it->other.c_str(), it->path.c_str()) != 0)

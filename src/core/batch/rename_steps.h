@@ -15,8 +15,8 @@ class PendingSources;
 
 // How the steps of one run are done.
 struct RenameStepOptions {
-    bool retainTime = false;           // copies take their source's last-write time
-    bool replaceExisting = true;       // false: a copy never replaces a file that is there
+    bool retainTime = false;                  // copies take their source's last-write time
+    bool replaceExisting = true;              // false: a copy never replaces a file that is there
     const PendingSources* pending = nullptr;  // sources of later rows outside the plan stay
 };
 

@@ -12,8 +12,8 @@
 namespace mirovane {
 
 std::string RunOutputPath(const ImageEntry& entry, int row, const Settings& settings) {
-    const std::string name = BuildOutputName(RunTargetName(entry.Col_NewFilename, entry.Col_Filename), row, "new",
-                                             settings);
+    const std::string name =
+        BuildOutputName(RunTargetName(entry.Col_NewFilename, entry.Col_Filename), row, "new", settings);
     return DestinationFolder(entry, settings) + name;
 }
 
@@ -25,10 +25,12 @@ std::vector<SourceClash> RowsReplacingSources(const ImageList& list, const Setti
     for (int row = 0; row < count; ++row) {
         rows.push_back(list.Row(row));
         const std::string source = rows.back().SourcePath();
-        struct stat link {}, file {};
+        struct stat link {
+        }, file{};
         const bool hasLink = ::lstat(source.c_str(), &link) == 0;
         if (hasLink) sources.emplace(FileId{link.st_dev, link.st_ino}, row);
-        if (::stat(source.c_str(), &file) == 0 && (!hasLink || file.st_ino != link.st_ino || file.st_dev != link.st_dev))
+        if (::stat(source.c_str(), &file) == 0 &&
+            (!hasLink || file.st_ino != link.st_ino || file.st_dev != link.st_dev))
             sources.emplace(FileId{file.st_dev, file.st_ino}, row);
     }
     std::vector<SourceClash> clashes;
