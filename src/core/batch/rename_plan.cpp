@@ -72,10 +72,11 @@ struct Dependencies {
     std::vector<int> waits;                               // row -> events it still waits for
 };
 
-// Refuses the moves that cannot be done: a move never replaces a file, so
-// its target must be free or be the source of a move that goes ahead.
-void RefuseBlockedMoves(std::vector<RenameRow>& rows, const std::vector<std::string>& sourceKey,
-                        const std::vector<std::string>& targetKey) {
+// Refuses the rows that cannot be done: a move never replaces a file, so
+// its target must be free or be the source of a move that goes ahead, and
+// nothing replaces a file that a move has given its new name.
+void RefuseImpossibleRows(std::vector<RenameRow>& rows, const std::vector<std::string>& sourceKey,
+                          const std::vector<std::string>& targetKey) {
     auto active = [&](const RenameRow& r) { return !r.missing && !r.keep && r.problem.empty(); };
     std::map<std::string, int> firstReader, firstWriter;
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
@@ -98,6 +99,16 @@ void RefuseBlockedMoves(std::vector<RenameRow>& rows, const std::vector<std::str
             r.problem = "\"" + r.target + "\" exists and stays: a rename never replaces a file";
             changed = true;
         }
+    }
+    // A copy onto the new name of a renamed file would take the place of
+    // that file, which has left its own name already.
+    std::map<std::string, int> renamedTo;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (active(rows[i]) && rows[i].move) renamedTo.emplace(targetKey[i], i);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const auto renamed = renamedTo.find(targetKey[i]);
+        if (active(rows[i]) && !rows[i].move && renamed != renamedTo.end())
+            rows[i].problem = "\"" + rows[i].target + "\" is the new name of \"" + rows[renamed->second].source + "\"";
     }
 }
 
@@ -170,7 +181,7 @@ RenamePlan PlanRenames(std::vector<RenameRow> rows) {
         sourceKey[i] = EntryKey(rows[i].source);
         targetKey[i] = EntryKey(rows[i].target);
     }
-    RefuseBlockedMoves(rows, sourceKey, targetKey);
+    RefuseImpossibleRows(rows, sourceKey, targetKey);
     auto active = [&](int i) { return !rows[i].missing && !rows[i].keep && rows[i].problem.empty(); };
 
     std::multimap<std::string, int> readers;
