@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,17 @@ fs::path OnFreeTemporaryName(const fs::path& folder, Make&& make) {
 
 fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// After a hidden name: nothing, or the suffix the zip writer gives the
+// archive it builds beside the name it opened ("." and six letters or
+// digits).
+bool IsOwnOrDerived(const char* rest) {
+    if (*rest == '\0') return true;
+    if (*rest != '.') return false;
+    for (int i = 1; i <= 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i]))) return false;
+    return rest[7] == '\0';
 }
 
 // Leftovers are looked for the first time this process names a file in a
@@ -225,9 +237,8 @@ void RemoveLeftovers(const fs::path& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         unsigned long pid = 0, serial = 0;
         int end = 0;
-        // The name itself, or a file a writer derived from it by a suffix.
         if (std::sscanf(entry->d_name, ".mirovane-%lu-%lu.tmp%n", &pid, &serial, &end) != 2 || end == 0 ||
-            (entry->d_name[end] != '\0' && entry->d_name[end] != '.') || pid == self)
+            !IsOwnOrDerived(entry->d_name + end) || pid == self)
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
