@@ -128,6 +128,25 @@ TEST_F(Cli, RenumberingAFolderInPlaceCompletesOrLeavesItAsItWas) {
     }
 }
 
+// A rename onto a file that is not renamed away can never be done: the dry
+// run says so, and the run leaves both files.
+TEST_F(Cli, ARenameThatCannotBeDoneIsShownBeforeAndRefused) {
+    const std::string card = tmp.Path("card");
+    WriteBytes(card + "/" + Numbered(1), "mine");
+    WriteBytes(card + "/" + Numbered(2), "not in the list");
+    const Strings args = {"--rename-only", "-o",   "[Source Folder]/", "-s",  "overwritefile=true",
+                          "--prefix",      "IMG_", "--number",         "2:4", card + "/" + Numbered(1)};
+    Strings dry = args;
+    dry.insert(dry.begin(), "--dry-run");
+    Result r = tool.Run(dry);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Lines().back(), card + "/" + Numbered(1) + " -> " + card + "/" + Numbered(2) + " (cannot be done: \"" +
+                                    card + "/" + Numbered(2) + "\" exists and stays: a rename never replaces a file)");
+    r = tool.Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(FilesIn(card), (Files{{Numbered(1), "mine"}, {Numbered(2), "not in the list"}}));
+}
+
 TEST_F(Cli, AFullRunNeverWritesOverAnotherPicturesSourceUnasked) {
     struct Case {
         const char* what;
