@@ -17,8 +17,6 @@
 #include <string>
 
 #include "core/batch/pending_sources.h"
-#include "core/batch/rename_plan.h"
-#include "core/batch/rename_steps.h"
 #include "core/batch/row_job.h"
 #include "core/batch/status_log.h"
 #include "core/common/errors.h"
@@ -30,6 +28,9 @@ namespace mirovane {
 
 class Settings;
 class ImageList;
+struct RenamePlan;
+struct RenameGroup;
+struct RenameStepOptions;
 
 enum class PreviewPanel { Before, After };
 
