@@ -6,8 +6,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "app/app_texts.h"
-#include "app/main_window.h"
+#include "app/window/app_texts.h"
+#include "app/window/main_window.h"
 #include "core/codecs/image_formats.h"
 
 int main(int argc, char* argv[]) {

@@ -195,8 +195,8 @@ std::vector<OptionGroup> BuildTable() {
          }},
         {"Safety",
          "Before anything is written, every image's target is worked out. An image whose target another image "
-         "already writes, or whose target is its own source, is skipped and reported (and listed by --dry-run), "
-         "unless --overwrite is given.",
+         "already writes, or whose target is its own source, or (in a full run) another image's source, is skipped "
+         "and reported (and listed by --dry-run), unless --overwrite is given.",
          {
              {"--overwrite",
               "",
@@ -208,8 +208,8 @@ std::vector<OptionGroup> BuildTable() {
              {"--no-clobber",
               "",
               "skip images whose target exists",
-              "Skip (and report) every image whose target already exists, in both runs; such images do not make "
-              "the exit status 1.",
+              "Skip (and report) every image whose target already exists, or appears while the run goes on, in "
+              "both runs; such images do not make the exit status 1.",
               Completes::Nothing,
               {},
               Flag(&Options::noClobber)},
@@ -222,8 +222,10 @@ std::vector<OptionGroup> BuildTable() {
               "copy or rename without re-encoding",
               "Copy or rename the files under their new names without re-encoding them. A file is moved only when "
               "its target folder is its own folder and the setting overwritefile is true; otherwise it is copied, "
-              "and a copy replaces an existing file of the same name (--no-clobber prevents that). The summary says "
-              "how many were copied and moved.",
+              "and a copy replaces an existing file of the same name (--no-clobber prevents that). Renames in place "
+              "are planned before the first one, so that every target is free when its turn comes (names going round "
+              "in a ring pass through a temporary name); if one fails, those already done in its folder are undone. "
+              "The summary says how many were copied and moved.",
               Completes::Nothing,
               {},
               Flag(&Options::renameOnly)},
@@ -269,14 +271,16 @@ std::vector<OptionGroup> BuildTable() {
               "process rows K modulo N",
               "Process only the images whose position in the list is K modulo N (0 <= K < N); names, numbers and "
               "clashes are those of the whole list, so N shards, on one machine or many, write exactly the files "
-              "of one run.",
+              "of one run. Each shard writes its own --contact-sheet and --report file, with .shard-K-of-N before "
+              "the extension.",
               Completes::Nothing,
               {},
               Each(ParseShard)},
              {"--dry-run",
               "",
               "print sources and targets, write nothing",
-              "Print each image's source and target and write nothing.",
+              "Print each image's source and target and write nothing; for a rename-only run, the renames in the "
+              "order they are done and any that cannot be done.",
               Completes::Nothing,
               {},
               Flag(&Options::dryRun)},

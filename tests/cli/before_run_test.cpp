@@ -17,12 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Case;
 using testing::Cli;
+using testing::Has;
 using testing::Result;
 using testing::Strings;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST_F(Cli, IntegerSettingsAreCheckedBeforeTheFolderSearch) {
     Settings profile;
