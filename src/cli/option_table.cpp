@@ -6,6 +6,7 @@
 #include "core/common/numbers.h"
 #include "options.h"
 #include "shortcuts.h"
+#include "suggest.h"
 
 namespace mirovane::cli {
 
@@ -58,13 +59,6 @@ void ParseShard(Options& o, const std::string& text) {
         return;
     }
     throw UsageError("--shard takes K/N with 0 <= K < N (for example 0/4), got '" + text + "'");
-}
-
-// "a, b or c"
-std::string JoinedWords(const std::vector<std::string>& words) {
-    std::string list;
-    for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return list;
 }
 
 std::vector<OptionGroup> BuildTable() {
@@ -150,7 +144,7 @@ std::vector<OptionGroup> BuildTable() {
               {},
               Text(&Options::quality)},
              {"--format", "F", "output format",
-              "The output format: " + JoinedWords(FormatWords()) + "; as-is writes each image in its own format.",
+              "The output format: " + Alternatives(FormatWords()) + "; as-is writes each image in its own format.",
               Completes::Choices, FormatWords(), Text(&Options::format)},
              {"--keep-tree",
               "",

@@ -6,6 +6,7 @@
 #include "core/common/numbers.h"
 #include "core/common/text.h"
 #include "options.h"
+#include "suggest.h"
 
 namespace mirovane::cli {
 
@@ -65,13 +66,8 @@ SettingList ShortcutSettings(const Options& o) {
         for (const ImageFormatInfo& f : ImageFormats())
             if (f.written && std::find(f.extensions.begin(), f.extensions.end(), "." + word) != f.extensions.end())
                 imageformat = f.name;
-        if (imageformat.empty()) {
-            const std::vector<std::string> words = FormatWords();
-            std::string list;
-            for (size_t i = 0; i < words.size(); ++i)
-                list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-            throw UsageError("--format takes " + list + ", got '" + o.format + "'");
-        }
+        if (imageformat.empty())
+            throw UsageError("--format takes " + Alternatives(FormatWords()) + ", got '" + o.format + "'");
         list.emplace_back("imageformat", imageformat);
     }
     if (o.keepTree) list.emplace_back("retainfolderstructure", "true");

@@ -42,10 +42,13 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
         if (d == best) nearest.push_back(candidate);
     }
     if (nearest.empty() || nearest.size() > 3) return {};
-    std::string text = " (did you mean ";
-    for (size_t i = 0; i < nearest.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
-    return text + "?)";
+    return " (did you mean " + Alternatives(nearest) + "?)";
+}
+
+std::string Alternatives(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
 }
 
 }  // namespace mirovane::cli
