@@ -254,9 +254,8 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     huge.ApplyStoredText("contactsheetcolumns", "65536");
     huge.ApplyStoredText("contactsheetrows", "65536");
     SaveSettingsProfile(huge, tmp.Path("huge.xml"));
-    const std::vector<std::string> counts[] = {{"-s", "contactsheetcolumns=two"},
-                                               {"-s", "contactsheetrows=65536"},
-                                               {"-p", tmp.Path("huge.xml")}};
+    const std::vector<std::string> counts[] = {
+        {"-s", "contactsheetcolumns=two"}, {"-s", "contactsheetrows=65536"}, {"-p", tmp.Path("huge.xml")}};
     for (const auto& given : counts) {
         std::vector<std::string> args = {"-o", Out(), "--contact-sheet", sheet};
         args.insert(args.end(), given.begin(), given.end());

@@ -127,14 +127,18 @@ struct ContactSheetGallery::Kept {
 
 // The temporary file: written at its end, read anywhere.
 struct ContactSheetGallery::Store {
-    NewFile file{std::filesystem::temp_directory_path()};
+    std::filesystem::path folder = std::filesystem::temp_directory_path();
+    NewFile file{folder};
     off_t end = 0;
 
     void Write(const std::vector<uint8_t>& bytes) {
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = ::pwrite(file.Fd(), bytes.data() + done, bytes.size() - done, end);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw std::system_error(n < 0 ? errno : ENOSPC, std::generic_category());
+            if (n <= 0)
+                throw FileError(std::string("Cannot write the contact sheet's temporary file: ") +
+                                    std::strerror(n < 0 ? errno : ENOSPC),
+                                folder.string());
             done += static_cast<size_t>(n), end += n;
         }
     }
@@ -176,18 +180,14 @@ void ContactSheetGallery::Add(const Raster& image, const std::string& fileName) 
         }
     }
     std::lock_guard lock(mutex_);
-    const std::string folder = std::filesystem::temp_directory_path().string();
     try {
         if (!store_) store_ = std::make_unique<Store>();
         kept.offset = store_->end;
         store_->Write(jpeg);
         store_->Write(alpha);
         kept.jpegBytes = jpeg.size(), kept.alphaBytes = alpha.size();
-    } catch (const std::system_error& e) {
-        kept.lost = "The contact sheet's copy of " + fileName + " could not be kept in " + folder + ": " +
-                    std::strerror(e.code().value());
-    } catch (const FileError& e) {
-        kept.lost = e.what();
+    } catch (const std::exception& e) {
+        kept.lost = "The contact sheet's copy of " + fileName + " was not kept (" + e.what() + ")";
     }
     kept_.push_back(std::move(kept));
 }

@@ -45,8 +45,10 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
     while (length > 0 && sink.error == 0) {
         const ssize_t n = ::write(sink.fd, data, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) sink.error = n < 0 ? errno : ENOSPC;
-        else data += n, length -= static_cast<unsigned int>(n);
+        if (n <= 0)
+            sink.error = n < 0 ? errno : ENOSPC;
+        else
+            data += n, length -= static_cast<unsigned int>(n);
     }
     return sink.error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }

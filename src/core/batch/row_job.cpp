@@ -214,8 +214,7 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
             sheetCopy->raster() = ReducedForContactSheet(workpic.raster());
             result.contactSheetImage = std::move(sheetCopy);
         }
-        if (result.showImages)
-            result.fullScreen = std::make_shared<const Raster>(std::move(workpic.raster()));
+        if (result.showImages) result.fullScreen = std::make_shared<const Raster>(std::move(workpic.raster()));
         result.status = RowResult::Status::Written;
         return result;
     } catch (const CancelledError& e) {

@@ -43,11 +43,11 @@ struct SettingDef {
     std::string group;       // "Saving Options", "Image Settings", "Filename Changer", ...
     std::string shownUnder;  // setting (or label) it is nested under in its sheet; empty at top level
     std::vector<std::string> choices;
-    bool typingAllowed = false;              // choice kinds: may the user type a value outside the list
+    bool typingAllowed = false;  // choice kinds: may the user type a value outside the list
     // Numbers and track bars; a text setting with a range is an integer
     // within it (IsIntegerText).
     int minimum = 0, maximum = 0, step = 0;
-    std::string defaultValue;                // value text; check boxes "true"/"false"
+    std::string defaultValue;  // value text; check boxes "true"/"false"
     std::vector<std::string> storedKeys;
     std::string readers;  // which subsystems read it, for the curious
 };

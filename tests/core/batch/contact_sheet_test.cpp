@@ -88,8 +88,13 @@ TEST(ContactSheetLayout, CountsFromTheSettings) {
         int wantColumns, wantRows;
         bool error;
     } cases[] = {
-        {"0", "0", 5, 6, false},  {"3", "4", 3, 4, false},  {"40", "40", 40, 40, false}, {"x", "0", 0, 0, true},
-        {"2", "1.5", 0, 0, true}, {"-1", "0", 0, 0, true},  {"41", "1", 0, 0, true},
+        {"0", "0", 5, 6, false},
+        {"3", "4", 3, 4, false},
+        {"40", "40", 40, 40, false},
+        {"x", "0", 0, 0, true},
+        {"2", "1.5", 0, 0, true},
+        {"-1", "0", 0, 0, true},
+        {"41", "1", 0, 0, true},
         // Their product once overflowed into no cells per page at all.
         {"65536", "65536", 0, 0, true},
     };
@@ -112,8 +117,8 @@ TEST(ContactSheetLayout, PagesOfAnyCounts) {
         int columns, rows;
         long long entries, cells, pages;
     } cases[] = {
-        {5, 6, 0, 30, 0},           {5, 6, 30, 30, 1},           {5, 6, 31, 30, 2},
-        {65536, 65536, 31, 1LL << 32, 1}, {0, -3, 3, 1, 3}, {1, 1, 2000, 1, 2000},
+        {5, 6, 0, 30, 0}, {5, 6, 30, 30, 1},     {5, 6, 31, 30, 2}, {65536, 65536, 31, 1LL << 32, 1},
+        {0, -3, 3, 1, 3}, {1, 1, 2000, 1, 2000},
     };
     for (const auto& c : cases) {
         ContactSheetLayout layout;
@@ -274,7 +279,8 @@ Raster Noise(int w, int h) {
     Raster r(w, h, PixelFormat::ie24RGB);
     uint32_t seed = 7;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 3 * w; ++x) r.Row(y)[x] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (int x = 0; x < 3 * w; ++x)
+            r.Row(y)[x] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     return r;
 }
 

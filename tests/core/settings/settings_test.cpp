@@ -212,9 +212,9 @@ TEST(Settings, SetSettingTextConversions) {
         const char* before;
     };
     const Case bad[] = {
-        {"texttransparency", "12abc", "100"},    {"sepiacontrast", "", "54"},   {"sepia", "yes", "false"},
-        {"retainfolderstructure", "1", "false"}, {"jpgquality", "high", "100"},
-        {"contactsheetrows", "65536", "0"},      {"contactsheetrows", "-1", "0"}, {"contactsheetrows", "two", "0"},
+        {"texttransparency", "12abc", "100"},    {"sepiacontrast", "", "54"},      {"sepia", "yes", "false"},
+        {"retainfolderstructure", "1", "false"}, {"jpgquality", "high", "100"},    {"contactsheetrows", "65536", "0"},
+        {"contactsheetrows", "-1", "0"},         {"contactsheetrows", "two", "0"},
     };
     for (const Case& c : bad) {
         try {

@@ -208,8 +208,7 @@ void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filte
     if (raster.Empty()) return;
     const Size size = CheckedResampleSize(raster, newWidth, newHeight, maintainAspectRatio);
     if (size.width == raster.Width() && size.height == raster.Height()) return;
-    Raster out =
-        ResampledPixelsAndAlpha(raster, static_cast<int>(size.width), static_cast<int>(size.height), filter);
+    Raster out = ResampledPixelsAndAlpha(raster, static_cast<int>(size.width), static_cast<int>(size.height), filter);
     if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
     raster = std::move(out);
 }
