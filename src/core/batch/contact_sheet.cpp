@@ -66,13 +66,14 @@ void FillRect(Raster& target, int x, int y, int w, int h, uint8_t value) {
 }
 
 // The image of one cell, scaled to fit `areaW` x `areaH` and centred there.
-void DrawCellImage(Raster image, bool shadow, Raster& target, int x, int y, int areaW, int areaH) {
-    if (image.Empty()) return;
+void DrawCellImage(const ContactSheetEntry& entry, bool shadow, Raster& target, int x, int y, int areaW, int areaH) {
+    if (entry.jpeg.empty() || entry.width < 1 || entry.height < 1) return;
     const int room = shadow ? kShadowGrowth : 0;
     if (areaW - room < 1 || areaH - room < 1) return;
-    if (image.Format() != PixelFormat::ie24RGB) ConvertToFormat(image, PixelFormat::ie24RGB);
-    int w = image.Width(), h = image.Height();
+    int w = entry.width, h = entry.height;
     FitSizeInto(w, h, areaW - room, areaH - room, true);
+    Raster image = entry.Image(w, h);
+    if (image.Format() != PixelFormat::ie24RGB) ConvertToFormat(image, PixelFormat::ie24RGB);
     if (w != image.Width() || h != image.Height()) Resample(image, w, h, TResampleFilter::rfTriangle);
     if (shadow) AddSoftShadow(image, kShadowRadius, kShadowOffset, kShadowOffset, true, kBlack, 100, 128);
     if (image.HasAlpha()) RemoveAlphaChannel(image, true, kWhite);
@@ -103,9 +104,10 @@ void DrawBorder(Raster& target, int x, int y, int w, int h, int line) {
 
 }  // namespace
 
-Raster ContactSheetEntry::Image() const {
+Raster ContactSheetEntry::Image(int minWidth, int minHeight) const {
     if (jpeg.empty()) return {};
-    Raster image = codecs::DecodeJpegFromMemory(jpeg, bottomText);
+    if (!alpha.empty()) minWidth = minHeight = 0;  // the plane is kept at full size
+    Raster image = codecs::DecodeJpegFromMemory(jpeg, bottomText, minWidth, minHeight);
     if (!alpha.empty()) {
         image.CreateAlpha();
         uLongf size = static_cast<uLongf>(image.Width()) * image.Height();
@@ -168,14 +170,15 @@ void ContactSheetGallery::Add(const Raster& image, const std::string& fileName) 
     kept.fileName = fileName;
     std::vector<uint8_t> jpeg, alpha;
     if (!image.Empty()) {
-        const Raster reduced = ReducedForContactSheet(image);
-        kept.width = reduced.Width(), kept.height = reduced.Height();
-        jpeg = EncodeJpegToMemory(reduced, kKeptJpegQuality);
-        if (!reduced.AlphaFullyOpaque()) {
+        const Raster reduced = FitsContactSheet(image) ? Raster() : ReducedForContactSheet(image);
+        const Raster& source = reduced.Empty() ? image : reduced;
+        kept.width = source.Width(), kept.height = source.Height();
+        jpeg = EncodeJpegToMemory(source, kKeptJpegQuality);
+        if (!source.AlphaFullyOpaque()) {
             const uLong plane = static_cast<uLong>(kept.width) * kept.height;
             uLongf size = compressBound(plane);
             alpha.resize(size);
-            compress(alpha.data(), &size, reduced.AlphaRow(0), plane);
+            compress(alpha.data(), &size, source.AlphaRow(0), plane);
             alpha.resize(size);
         }
     }
@@ -289,7 +292,7 @@ void DrawContactSheetPage(const ContactSheetGallery& gallery, const ContactSheet
         const int y = margin + static_cast<int>((cell / layout.columns) * (cellH + margin));
         const int imageH = static_cast<int>(cellH) - (textH < cellH ? textH : 0);
         const ContactSheetEntry entry = gallery.Entry(static_cast<int>(i));
-        DrawCellImage(entry.Image(), layout.shadow, target, x, y, static_cast<int>(cellW), imageH);
+        DrawCellImage(entry, layout.shadow, target, x, y, static_cast<int>(cellW), imageH);
         if (layout.filename && textH < cellH)
             DrawBottomText(entry.bottomText, target, x, y + imageH, static_cast<int>(cellW), textH);
         if (layout.border) DrawBorder(target, x, y, static_cast<int>(cellW), static_cast<int>(cellH), line);

@@ -32,7 +32,9 @@ struct ContactSheetEntry {
     std::vector<uint8_t> alpha;
 
     // The image as a raster again (ie24RGB or ie8g, with its alpha plane).
-    Raster Image() const;
+    // Given a box, decoded only as large as needed to fill it where the JPEG
+    // allows (an image with transparency comes back at its full size).
+    Raster Image(int minWidth = 0, int minHeight = 0) const;
 };
 
 // The gallery keeps every image reduced to fit 1920 x 1080 and compressed,

@@ -14,6 +14,10 @@ void FitSizeInto(int& width, int& height, int maxWidth, int maxHeight, bool enla
     height = std::clamp(static_cast<int>(Round(height * scale)), 1, maxHeight);
 }
 
+bool FitsContactSheet(const Raster& image) {
+    return image.Width() <= kContactSheetMaxWidth && image.Height() <= kContactSheetMaxHeight;
+}
+
 Raster ReducedForContactSheet(const Raster& image) {
     if (image.Empty()) return {};
     int w = image.Width(), h = image.Height();

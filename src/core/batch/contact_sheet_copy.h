@@ -13,6 +13,9 @@ inline constexpr int kContactSheetMaxWidth = 1920, kContactSheetMaxHeight = 1080
 // aspect ratio; a size within the box is enlarged only with `enlarge`.
 void FitSizeInto(int& width, int& height, int maxWidth, int maxHeight, bool enlarge);
 
+// True when `image` is within 1920 x 1080 and is kept as it is.
+bool FitsContactSheet(const Raster& image);
+
 // `image` reduced to fit 1920 x 1080 (never enlarged) without a full-size
 // copy of it; an image within the limit comes back as it is.
 Raster ReducedForContactSheet(const Raster& image);
