@@ -248,7 +248,8 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 
     // Counts the sheet cannot take, given on the command line or in a
-    // profile (65536 x 65536 once ended the tool with SIGFPE and no word).
+    // profile (65536 x 65536 once ended the tool with SIGFPE and no word
+    // after the last picture), are refused before any picture is written.
     fs::remove(sheet);
     Settings huge;
     huge.ApplyStoredText("contactsheetcolumns", "65536");
@@ -257,7 +258,7 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     const std::vector<std::string> counts[] = {
         {"-s", "contactsheetcolumns=two"}, {"-s", "contactsheetrows=65536"}, {"-p", tmp.Path("huge.xml")}};
     for (const auto& given : counts) {
-        std::vector<std::string> args = {"-o", Out(), "--contact-sheet", sheet};
+        std::vector<std::string> args = {"-o", tmp.Path("refused"), "--contact-sheet", sheet};
         args.insert(args.end(), given.begin(), given.end());
         args.push_back(In());
         r = tool.Run(args);
@@ -266,6 +267,7 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
                   std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(sheet));
+        EXPECT_FALSE(fs::exists(tmp.Path("refused")));
     }
 }
 
