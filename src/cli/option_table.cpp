@@ -289,8 +289,10 @@ std::vector<OptionGroup> BuildTable() {
              {"--contact-sheet",
               "FILE",
               "write the contact sheet as PDF",
-              "Write the run's contact sheet as a PDF file (A4 pages; the contactsheet settings choose the grid, "
-              "names, borders and shadows).",
+              "Write the run's contact sheet as a PDF file of A4 pages, with contactsheetcolumns by "
+              "contactsheetrows pictures on each (0 to 40 each; 0 means 5 by 6); the other contactsheet settings "
+              "choose names, borders and shadows. While the run goes on, the sheet's copies of the pictures wait in "
+              "a temporary file in $TMPDIR (or /tmp), which is gone when the tool ends.",
               Completes::File,
               {"*.pdf"},
               Text(&Options::contactSheet)},

@@ -17,10 +17,18 @@ namespace {
     throw UsageError("bad value '" + value + "' for setting " + name + ": " + why);
 }
 
-// False when the setting is read as an integer and `value` is none.
-bool IsIntegerText(const SettingDef& def, const std::string& value) {
+// False when the setting is read as an integer and `value` is none, or lies
+// outside the catalogue's range where it gives one.
+bool FitsInteger(const SettingDef& def, const std::string& value) {
+    if (!ReadAsInteger(def)) return true;
     int number = 0;
-    return !ReadAsInteger(def) || TryStrToInt(value, number);
+    if (!TryStrToInt(value, number)) return false;
+    const bool ranged = def.kind == SettingKind::Number || def.kind == SettingKind::TrackBar || IsIntegerText(def);
+    return !ranged || def.maximum <= def.minimum || (number >= def.minimum && number <= def.maximum);
+}
+
+std::string IntegerRange(const SettingDef& def) {
+    return "an integer from " + std::to_string(def.minimum) + " to " + std::to_string(def.maximum);
 }
 
 std::string ChoiceList(const std::vector<std::string>& choices) {
@@ -37,7 +45,7 @@ std::string Takes(const SettingDef& def) {
             return "true or false";
         case SettingKind::Number:
         case SettingKind::TrackBar:
-            return "an integer from " + std::to_string(def.minimum) + " to " + std::to_string(def.maximum);
+            return IntegerRange(def);
         case SettingKind::Colour:
             return "a colour #RRGGBB";
         case SettingKind::FontName:
@@ -45,7 +53,7 @@ std::string Takes(const SettingDef& def) {
         case SettingKind::File:
             return "an image file";
         case SettingKind::Text:
-            return ReadAsInteger(def) ? "an integer" : "text";
+            return IsIntegerText(def) ? IntegerRange(def) : ReadAsInteger(def) ? "an integer" : "text";
         case SettingKind::Choice:
         case SettingKind::WindowListField:
             if (!def.typingAllowed) return "one of " + ChoiceList(def.choices);
@@ -69,7 +77,7 @@ std::string CanonicalSettingName(const std::string& name) {
 void CheckIntegerSettings(const Settings& settings) {
     for (const SettingDef& def : SettingsCatalogue()) {
         const std::string value = settings.SettingText(def.name);
-        if (!IsIntegerText(def, value)) Bad(def.name, value, "it takes " + Takes(def));
+        if (!FitsInteger(def, value)) Bad(def.name, value, "it takes " + Takes(def));
     }
 }
 
@@ -104,17 +112,14 @@ void AssignSetting(Settings& settings, const std::string& given, const std::stri
                 settings.SetSettingText(name, *listed);
                 return;
             }
-            if (!IsIntegerText(*def, value)) Bad(name, value, "it takes " + Takes(*def));
+            if (!FitsInteger(*def, value)) Bad(name, value, "it takes " + Takes(*def));
             break;
         }
         case SettingKind::Number:
-        case SettingKind::TrackBar: {
-            int number = 0;
-            if (!TryStrToInt(value, number) ||
-                (def->maximum > def->minimum && (number < def->minimum || number > def->maximum)))
-                Bad(name, value, "it takes " + Takes(*def));
+        case SettingKind::TrackBar:
+        case SettingKind::Text:
+            if (!FitsInteger(*def, value)) Bad(name, value, "it takes " + Takes(*def));
             break;
-        }
         case SettingKind::Colour: {
             bool ok = value.size() == 7 && value[0] == '#';
             if (ok) {
@@ -127,9 +132,6 @@ void AssignSetting(Settings& settings, const std::string& given, const std::stri
             if (!ok) Bad(name, value, "it takes " + Takes(*def));
             break;
         }
-        case SettingKind::Text:
-            if (!IsIntegerText(*def, value)) Bad(name, value, "it takes " + Takes(*def));
-            break;
         case SettingKind::FontName:
         case SettingKind::File:
             break;
