@@ -1,0 +1,30 @@
+#pragma once
+// JPEG DCT scaling (shrink-on-load): a picture decoded at scale N/8 has
+// sides of ceil(side * N / 8) pixels, and reduced pixel k is the mean of the
+// full pixels k * 8 / N .. (k + 1) * 8 / N.
+
+namespace mirovane {
+
+inline constexpr int kDctScaleDenominator = 8;
+
+constexpr int DctScaledLength(int full, int n) {
+    return static_cast<int>((static_cast<long long>(full) * n + kDctScaleDenominator - 1) / kDctScaleDenominator);
+}
+
+// The smallest N whose decode of a width x height picture is still at least
+// minWidth x minHeight; 8 (full size) when none smaller is.
+constexpr int DctScaleFor(int width, int height, int minWidth, int minHeight) {
+    for (int n = 1; n < kDctScaleDenominator; ++n)
+        if (DctScaledLength(width, n) >= minWidth && DctScaledLength(height, n) >= minHeight) return n;
+    return kDctScaleDenominator;
+}
+
+// The N that turned fullWidth x fullHeight into width x height (the smallest
+// when several would); 0 when no reduced scale did.
+constexpr int DctScaleOf(int fullWidth, int fullHeight, int width, int height) {
+    for (int n = 1; n < kDctScaleDenominator; ++n)
+        if (DctScaledLength(fullWidth, n) == width && DctScaledLength(fullHeight, n) == height) return n;
+    return 0;
+}
+
+}  // namespace mirovane
