@@ -5,11 +5,11 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "app/window/dialogs.h"
+#include "app/bridge/raster_image.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
-#include "app/bridge/raster_image.h"
 #include "app/preview/preview_pane.h"
+#include "app/window/dialogs.h"
 #include "core/batch/load_source.h"
 #include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
@@ -114,11 +114,11 @@ void PreviewController::PreviewRow(int column) {
         Raster processed;
         try {
             // The before pane is given a copy twice its width and the source's size.
-            shown->result =
-                previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
-                    shown->before = DisplayImage(source, 2 * paneWidth);
-                    shown->sourceSize = QSize(source.Width(), source.Height());
-                });
+            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop,
+                                                   [&](const Raster& source, int fileWidth, int fileHeight) {
+                                                       shown->before = DisplayImage(source, 2 * paneWidth);
+                                                       shown->sourceSize = QSize(fileWidth, fileHeight);
+                                                   });
             if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
             shown->after = ToQImage(shown->result.after);
         } catch (const std::exception& e) {
@@ -181,7 +181,7 @@ void PreviewController::PreviewSelectedFile() {
     const quint64 generation = ++generation_;
     const int paneWidth = paneWidth_;
     previews_.Post([this, generation, paneWidth](std::stop_token) {
-        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
+        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_, 2 * paneWidth));
         if (!file->loaded) return;
         QImage display;
         try {
@@ -189,7 +189,7 @@ void PreviewController::PreviewSelectedFile() {
         } catch (const std::exception&) {
             return;  // treated like a file that cannot be loaded
         }
-        const QSize size(file->image.Width(), file->image.Height());
+        const QSize size(file->fileWidth, file->fileHeight);
         file->image = Raster();
         QMetaObject::invokeMethod(
             this,
