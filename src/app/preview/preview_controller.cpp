@@ -9,6 +9,7 @@
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_pane.h"
+#include "app/preview/zoom_view.h"
 #include "app/window/dialogs.h"
 #include "core/batch/load_source.h"
 #include "core/common/cancel.h"
@@ -238,31 +239,38 @@ void PreviewController::PrepareAfterMenu() {
 void PreviewController::BeforeFullScreen() {
     const std::string path = pfilename_.toStdString();
     const quint64 generation = ++loadGeneration_;
-    fullScreenLoads_.Post([this, path, generation](std::stop_token stop) {
-        WorkImage image;
-        try {
-            // A newer request ends this load where it is.
-            const StopScope scope(stop);
-            LoadSource(path, image);
-        } catch (const std::exception&) {
-            return;  // no message: the window just does not open
+    const QSize view = fullScreen_->size();
+    fullScreenLoads_.Post([this, path, generation, view](std::stop_token stop) {
+        // The first paint needs only what fills the window; the full picture
+        // follows for zooming in.
+        for (const bool firstPaint : {true, false}) {
+            WorkImage image;
+            try {
+                // A newer request ends this load where it is.
+                const StopScope scope(stop);
+                LoadSource(path, image, firstPaint ? DisplayMinimum(view.width(), view.height()) : MinimumSize{});
+            } catch (const std::exception&) {
+                return;  // no message: the window just does not open
+            }
+            if (image.Empty() || stop.stop_requested()) return;
+            std::shared_ptr<QImage> shown;
+            try {
+                shown = std::make_shared<QImage>(ToQImage(image.raster()));
+            } catch (const std::exception&) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown, path, generation, firstPaint] {
+                    if (generation != loadGeneration_) return;
+                    if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
+                    fullScreen_->SetImage(*shown);
+                    fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+                    emit FullScreenShown();
+                },
+                Qt::QueuedConnection);
+            if (image.params.shrunkFromWidth == 0) return;  // already the full picture
         }
-        if (image.Empty() || stop.stop_requested()) return;
-        std::shared_ptr<QImage> shown;
-        try {
-            shown = std::make_shared<QImage>(ToQImage(image.raster()));
-        } catch (const std::exception&) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown, path, generation] {
-                if (generation != loadGeneration_) return;
-                fullScreen_->SetImage(*shown);
-                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
-                emit FullScreenShown();
-            },
-            Qt::QueuedConnection);
     });
 }
 

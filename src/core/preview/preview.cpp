@@ -43,17 +43,6 @@ int FileHeight(const WorkImage& image) {
     return image.params.shrunkFromHeight > 0 ? image.params.shrunkFromHeight : image.Height();
 }
 
-// A copy only shown `displayWidth` wide needs a decode no narrower (0: the
-// full picture).
-MinimumSize DisplayMinimum(int displayWidth) {
-    if (displayWidth <= 0) return {};
-    return [displayWidth](int width, int height) {
-        if (width <= displayWidth) return std::pair<int, int>{0, 0};
-        const long long h = (static_cast<long long>(height) * displayWidth + width - 1) / width;
-        return std::pair<int, int>{displayWidth, static_cast<int>(std::max(1LL, h))};
-    };
-}
-
 // The after pane's copy: twice the pane wide when the result is wider than
 // the pane, height following the aspect ratio.
 Raster PaneCopy(const Raster& image, int paneWidth) {
@@ -80,6 +69,20 @@ bool Load(const std::string& path, WorkImage& image, const MinimumSize& minimumS
 }
 
 }  // namespace
+
+MinimumSize DisplayMinimum(int boxWidth, int boxHeight) {
+    if (boxWidth <= 0) return {};
+    return [boxWidth, boxHeight](int width, int height) {
+        const auto up = [](long long n, long long d) { return static_cast<int>(std::max(1LL, (n + d - 1) / d)); };
+        // Fitted by its width unless the height is the tighter limit.
+        if (boxHeight <= 0 || static_cast<long long>(height) * boxWidth <= static_cast<long long>(width) * boxHeight) {
+            if (width <= boxWidth) return std::pair<int, int>{0, 0};
+            return std::pair<int, int>{boxWidth, up(static_cast<long long>(height) * boxWidth, width)};
+        }
+        if (height <= boxHeight) return std::pair<int, int>{0, 0};
+        return std::pair<int, int>{up(static_cast<long long>(width) * boxHeight, height), boxHeight};
+    };
+}
 
 bool IsPreviewColumn(int column) {
     return column == 0 || column == 1;
@@ -117,7 +120,7 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     // the before pane's copy is enough.
     const bool displayOnly = !settings.SettingChecked("enablechangepreview");
     try {
-        if (!Load(result.pfilename, workpic_, displayOnly ? DisplayMinimum(2 * paneWidth) : MinimumSize{})) {
+        if (!Load(result.pfilename, workpic_, displayOnly ? DisplayMinimum(2 * paneWidth, 0) : MinimumSize{})) {
             result.outcome = PreviewOutcome::LoadFailed;
             return result;
         }
@@ -183,7 +186,7 @@ PreviewFileResult PreviewFile(const ImageList& list, int displayWidth) {
         return result;  // nothing selected, or the row went meanwhile
     }
     WorkImage image;
-    if (!Load(entry.SourcePath(), image, DisplayMinimum(displayWidth))) return result;
+    if (!Load(entry.SourcePath(), image, DisplayMinimum(displayWidth, 0))) return result;
     result.loaded = true;
     result.fileWidth = FileWidth(image);
     result.fileHeight = FileHeight(image);

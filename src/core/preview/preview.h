@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 
+#include "core/codecs/image_io.h"
 #include "core/imageops/raster/raster.h"
 #include "core/imageops/raster/workimage.h"
 #include "core/imageops/text/watermark.h"
@@ -44,6 +45,11 @@ struct PreviewResult {
     Raster processed;       // the result at full size, for the full-screen view
     std::string error;      // the text of the stage error
 };
+
+// For a picture only shown, fitted into boxWidth x boxHeight (a height of 0:
+// only the width counts): the smallest decode that still fills that; no
+// reduction without a box or for a picture that fits it already.
+MinimumSize DisplayMinimum(int boxWidth, int boxHeight);
 
 // Columns 0 (the thumbnail) and 1 (`Col_Filename`) preview a row; a click on
 // any other column only empties the panes.
