@@ -4,7 +4,8 @@
 // decode and full-size encode of the same files, one after another.
 // The web export (fit 1600 x 1600, quality 80, EXIF kept, every core) with
 // and without shrink-on-load, each against the floor at quality 80 measured
-// in the same program run (x_floor: the run's time over the floor's).
+// in the same program run (x_floor: the run's wall-clock time over the
+// floor's; x_floor_cpu: the same for processor time).
 // Reports images per second and the peak resident memory of the process so
 // far (the runs go from the least to the most memory), next to the decoded
 // size of the largest photograph.
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -207,23 +209,38 @@ void BM_Floor16PhotosDecodeEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor16PhotosDecodeEncode)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
-// The floor of the web export, measured once per program run: seconds for
-// the 16 photographs decoded and encoded at quality 80, one after another.
-double WebExportFloorSeconds() {
-    static const double seconds = [] {
+// Seconds of wall-clock time and of processor time (every thread of the
+// process) since `start`: on a shared machine the second is what the work
+// itself cost.
+struct Spent {
+    double wall = 0, cpu = 0;
+};
+struct Clock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+    Spent Since() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC};
+    }
+};
+
+// The floor of the web export, measured once per program run: the 16
+// photographs decoded and encoded at quality 80, one after another.
+Spent WebExportFloor() {
+    static const Spent spent = [] {
         const Photos& photos = TestPhotos();
-        const auto start = std::chrono::steady_clock::now();
+        const Clock start;
         for (int i = 0; i < kPhotos; ++i) DecodeEncode(photos.In() + PhotoName(i), 80);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return start.Since();
     }();
-    return seconds;
+    return spent;
 }
 
 // Argument: 1 with shrink-on-load ("fastshrink"), 0 without; one row in
 // flight per core.
 void BM_WebExport16Photos(benchmark::State& state) {
     const Photos& photos = TestPhotos();
-    const double floor = WebExportFloorSeconds();
+    const Spent floor = WebExportFloor();
     Settings settings;
     settings.SetSettingChecked("fastshrink", state.range(0) != 0);
     settings.SetSettingText("savefolder", photos.Out());
@@ -239,15 +256,20 @@ void BM_WebExport16Photos(benchmark::State& state) {
     RunObserver quiet;
     BatchRunner runner(settings, list, quiet);
     runner.SetJobs(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-    double seconds = 0;
+    Spent spent;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const Clock start;
         runner.StartBatch();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Spent run = start.Since();
+        spent.wall += run.wall;
+        spent.cpu += run.cpu;
         if (runner.LastRun().written != kPhotos) state.SkipWithError("not every photograph was written");
     }
-    state.counters["floor_s"] = floor;
-    state.counters["x_floor"] = seconds / static_cast<double>(state.iterations()) / floor;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["floor_s"] = floor.wall;
+    state.counters["floor_cpu_s"] = floor.cpu;
+    state.counters["x_floor"] = spent.wall / runs / floor.wall;
+    state.counters["x_floor_cpu"] = spent.cpu / runs / floor.cpu;
 }
 BENCHMARK(BM_WebExport16Photos)
     ->ArgName("fastshrink")
