@@ -113,16 +113,22 @@ void AddPhotos(ImageList& list, const Photos& photos) {
     }
 }
 
+// A JPEG run into the photographs' output folder, with or without shrink-on-load.
+Settings JpegRun(const Photos& photos, bool fastShrink) {
+    Settings settings;
+    settings.SetSettingChecked("fastshrink", fastShrink);
+    settings.SetSettingText("savefolder", photos.Out());
+    settings.SetSettingText("imageformat", "JPEG");
+    return settings;
+}
+
 // Arguments: 1 with shrink-on-load ("fastshrink"), 0 without; the rows in flight.
 void BM_BatchRun16Photos(benchmark::State& state) {
     const Photos& photos = TestPhotos();
-    Settings settings;
-    settings.SetSettingChecked("fastshrink", state.range(0) != 0);
-    settings.SetSettingText("savefolder", photos.Out());
+    Settings settings = JpegRun(photos, state.range(0) != 0);
     settings.SetSettingText("ResizingMethod", "By Percentage");
     settings.SetSettingText("percentage", "50");
     settings.SetSettingText("SamplingMethod", "Lanczos3");
-    settings.SetSettingText("imageformat", "JPEG");
     settings.SetSettingText("jpgquality", "75");
     ImageList list;
     AddPhotos(list, photos);
@@ -241,14 +247,11 @@ Spent WebExportFloor() {
 void BM_WebExport16Photos(benchmark::State& state) {
     const Photos& photos = TestPhotos();
     const Spent floor = WebExportFloor();
-    Settings settings;
-    settings.SetSettingChecked("fastshrink", state.range(0) != 0);
-    settings.SetSettingText("savefolder", photos.Out());
+    Settings settings = JpegRun(photos, state.range(0) != 0);
     settings.SetSettingText("ResizingMethod", "Downsize By Pixels");
     settings.SetSettingText("resizewidth", "1600");
     settings.SetSettingText("resizeheight", "1600");
     settings.SetSettingChecked("keepratioaspect", true);
-    settings.SetSettingText("imageformat", "JPEG");
     settings.SetSettingText("jpgquality", "80");
     settings.SetSettingChecked("exifheader", true);
     ImageList list;
