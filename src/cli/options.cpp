@@ -216,10 +216,10 @@ Rename-only run:
 
 Running:
       --exif-orientation   turn images by their EXIF orientation
-      --fast-shrink        decode JPEG images already reduced (1/8 to 7/8),
-                           no smaller than the size the resizing makes:
-                           faster, very slightly different pixels (the
-                           fastshrink setting)
+      --fast-shrink        decode JPEG images already reduced (1/2, 1/4 or
+                           1/8) when that is still 1.3 times the size the
+                           resizing makes: faster, very slightly different
+                           pixels (the fastshrink setting)
   -j, --jobs N             process N images at the same time (default: one per
                            processor core); the files written, their order
                            and the status lines are the same for any N

@@ -376,7 +376,7 @@ private slots:
         QSignalSpy loaded(&h.controller, &PreviewController::FullScreenShown);
         h.controller.BeforeFullScreenAction()->trigger();
         QVERIFY(loaded.wait(10000));
-        QCOMPARE(firstPaint, QSize(750, 563));  // 3/8: the smallest scale still filling 683 x 407
+        QCOMPARE(firstPaint, QSize(1000, 750));  // 1/2: the smallest scale still filling 683 x 407
         QTRY_COMPARE(h.fullScreen.View()->Image().size(), QSize(2000, 1500));
         QCOMPARE(h.fullScreen.windowTitle(), QString("Previewing big.jpg"));
 

@@ -237,9 +237,9 @@ void RequireScanData(const jpeg_decompress_struct& cinfo) {
 }
 
 // Decodes from a source already attached to `d`, holding `dataBytes` bytes.
-// With `minimumSize`, the decode is reduced by DCT scaling to the smallest
-// scale N/8 whose result is still no smaller than the size that function asks
-// for the picture's full size.
+// With `minimumSize`, the decode is reduced by DCT scaling (1/8, 1/4 or 1/2)
+// as far as it stays no smaller than the size that function asks for the
+// picture's full size.
 Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Location where, IOParams* params,
               const MinimumSize& minimumSize = {}) {
     jpeg_decompress_struct& cinfo = d.cinfo;

@@ -406,13 +406,13 @@ TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
     EXPECT_EQ(embedded.Width(), 40);
     EXPECT_EQ(embedded.Height(), 30);
 
-    // Without one: the smallest DCT scale N/8 still covering the box.
+    // Without one: the smallest DCT scale still covering the box.
     struct Case {
         int width, height, box, scaledWidth, scaledHeight;
     } cases[] = {
         {800, 600, 40, 100, 75},    // 1/8
-        {640, 480, 100, 160, 120},  // 2/8
-        {200, 150, 40, 75, 57},     // 3/8: 1/4 would be 38 high
+        {640, 480, 100, 160, 120},  // 1/4
+        {200, 150, 40, 100, 75},    // 1/2: 1/4 would be 38 high
         {60, 30, 40, 60, 30},       // no reduced scale covers it
     };
     for (const Case& c : cases) {

@@ -139,7 +139,7 @@ TEST_F(PreviewTest, DisplayOnlyJpegDecodesReducedToFillThePane) {
         int paneWidth, decodedWidth;
     } cases[] = {
         {0, false, 100, 200},   // 1/8
-        {0, false, 310, 800},   // 4/8: 3/8 would be 600 wide
+        {0, false, 310, 800},   // 1/2: 1/4 would be 400 wide
         {0, false, 0, 1600},    // no pane width: full size
         {0, true, 100, 1600},   // the stages need the full picture
         {1, false, 100, 1600},  // only JPEGs decode reduced

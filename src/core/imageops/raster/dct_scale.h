@@ -7,22 +7,27 @@ namespace mirovane {
 
 inline constexpr int kDctScaleDenominator = 8;
 
+// The scales taken, in eighths, smallest first. libjpeg-turbo has vector
+// code for these; its other scales run in plain C and decode slower than
+// 1/2, from 5/8 on slower than the full picture.
+inline constexpr int kDctScales[] = {1, 2, 4};
+
 constexpr int DctScaledLength(int full, int n) {
     return static_cast<int>((static_cast<long long>(full) * n + kDctScaleDenominator - 1) / kDctScaleDenominator);
 }
 
-// The smallest N whose decode of a width x height picture is still at least
-// minWidth x minHeight; 8 (full size) when none smaller is.
+// The smallest scale (in eighths) whose decode of a width x height picture
+// is still at least minWidth x minHeight; 8 (full size) when none is.
 constexpr int DctScaleFor(int width, int height, int minWidth, int minHeight) {
-    for (int n = 1; n < kDctScaleDenominator; ++n)
+    for (int n : kDctScales)
         if (DctScaledLength(width, n) >= minWidth && DctScaledLength(height, n) >= minHeight) return n;
     return kDctScaleDenominator;
 }
 
-// The N that turned fullWidth x fullHeight into width x height (the smallest
-// when several would); 0 when no reduced scale did.
+// The scale that turned fullWidth x fullHeight into width x height (the
+// smallest when several would); 0 when no reduced scale did.
 constexpr int DctScaleOf(int fullWidth, int fullHeight, int width, int height) {
-    for (int n = 1; n < kDctScaleDenominator; ++n)
+    for (int n : kDctScales)
         if (DctScaledLength(fullWidth, n) == width && DctScaledLength(fullHeight, n) == height) return n;
     return 0;
 }

@@ -1,5 +1,5 @@
-// Shrink-on-load: a JPEG decoded already reduced (DCT scaling at N/8, no
-// smaller than 1.3 times the resizing stage's result) must end at the size the full
+// Shrink-on-load: a JPEG decoded already reduced (DCT scaling at 1/2, 1/4 or
+// 1/8, no smaller than 1.3 times the resizing stage's result) must end at the size the full
 // decode gives, with pixels within 38 dB PSNR of the full decode's result.
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ struct ResizeCase {
     const char* width;
     const char* height;
     bool keepRatio;
-    bool reduced;  // some scale N/8 below 1 still covers the result
+    bool reduced;  // a reduced scale is still 1.3 times the result
 };
 
 Settings ResizeSettings(const ResizeCase& c) {
@@ -150,7 +150,7 @@ TEST_P(ShrinkOnLoad, SameSizeAndCloseToTheFullDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeImageModes, ShrinkOnLoad,
-                         ::testing::Values(ResizeCase{"By Percentage", "50", "0", "0", false, true},
+                         ::testing::Values(ResizeCase{"By Percentage", "50", "0", "0", false, false},
                                            ResizeCase{"By Percentage", "20", "0", "0", false, true},
                                            ResizeCase{"By Percentage", "80", "0", "0", false, false},
                                            ResizeCase{"By Percentage", "150", "0", "0", false, false},
