@@ -277,4 +277,36 @@ Bytes RleBmpEndingAtOnce(int32_t width, int32_t height) {
     return b;
 }
 
+Bytes PngWithHugeTextChunk(const char type[4]) {
+    Bytes png = PngStart(1, 1, 8, 0, false);
+    Put32BE(png, 0x7FFFFFFF);
+    png.insert(png.end(), type, type + 4);
+    const char text[] = "Comment\0\0\0\0";
+    png.insert(png.end(), text, text + 12);
+    return png;
+}
+
+Bytes JpegWithIccSegments(int segments) {
+    Bytes jpeg = SmallJpeg(16, 16, false, false);
+    Bytes app2;
+    for (int i = 0; i < segments; ++i) {
+        app2.insert(app2.end(), {0xFF, 0xE2, 0xFF, 0xFF});
+        const char tag[] = "ICC_PROFILE";
+        app2.insert(app2.end(), tag, tag + sizeof tag);
+        app2.push_back(static_cast<uint8_t>(i % 255 + 1));
+        app2.push_back(static_cast<uint8_t>(std::min(segments, 255)));
+        app2.resize(app2.size() + 0xFFFF - 2 - sizeof tag - 2, 0);
+    }
+    jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
+    return jpeg;
+}
+
+Bytes SmallWebp() {
+    TempFolder tmp;
+    WorkImage image;
+    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
+    SaveImage(tmp.Path("small.webp"), image, FileFormat::WEBP);
+    return ReadBytes<Bytes>(tmp.Path("small.webp"));
+}
+
 }  // namespace mirovane::testing

@@ -50,4 +50,15 @@ Bytes GifWithHugeScreen(uint16_t width, uint16_t height);
 // An RLE8 BMP of w x h that ends its data at once.
 Bytes RleBmpEndingAtOnce(int32_t width, int32_t height);
 
+// A 1 x 1 grey PNG whose `type` chunk (tEXt, zTXt, iTXt) declares
+// 0x7FFFFFFF bytes and holds a dozen: 53 bytes in all.
+Bytes PngWithHugeTextChunk(const char type[4]);
+
+// SmallJpeg with `segments` full-size (64 kB) APP2 ICC segments after its
+// start marker.
+Bytes JpegWithIccSegments(int segments);
+
+// A 16 x 16 WebP file as our own writer makes it.
+Bytes SmallWebp();
+
 }  // namespace mirovane::testing

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/imageops/raster/quantize.h"
 #include "core/codecs/image_io.h"
+#include "core/imageops/raster/quantize.h"
 #include "core/imageops/raster/workimage.h"
 
 namespace mirovane::codecs {
@@ -69,7 +69,17 @@ private:
     FILE* f_ = nullptr;
 };
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// The file's first `maxBytes` bytes (all of it when shorter): a reader
+// checks the header and the size it implies before it asks for more.
+std::vector<uint8_t> ReadFilePrefix(const std::string& path, uint64_t maxBytes);
+
+// The most bytes one metadata block (a text chunk, an EXIF, XMP or ICC
+// block, the APP segments of a JPEG together) may take: a small part of the
+// memory budget, far above any real block.
+uint64_t MetadataLimit();
+
+// Refuses a metadata block of `bytes` over MetadataLimit(), naming `what`.
+void CheckMetadataSize(const std::string& path, const std::string& what, uint64_t bytes);
 
 // Resolution conversions: DPI <-> pixels per metre (round(DPI / 2.54 * 100)).
 int DpiFromPixelsPerMetre(double ppm);

@@ -78,22 +78,25 @@ Opened Open(const std::string& path) {
 
 // The bytes of the first metadata block of `type` (and content type, when
 // given), empty when there is none.
-std::vector<uint8_t> MetadataBlock(heif_image_handle* handle, const char* type, const char* contentType) {
+std::vector<uint8_t> MetadataBlock(const std::string& path, heif_image_handle* handle, const char* type,
+                                   const char* contentType) {
     const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
     std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
     heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
     for (heif_item_id id : ids) {
         if (contentType && std::strcmp(heif_image_handle_get_metadata_content_type(handle, id), contentType) != 0)
             continue;
-        std::vector<uint8_t> data(heif_image_handle_get_metadata_size(handle, id));
+        const size_t size = heif_image_handle_get_metadata_size(handle, id);
+        CheckMetadataSize(path, std::string(type) + " block", size);
+        std::vector<uint8_t> data(size);
         if (heif_image_handle_get_metadata(handle, id, data.data()).code == heif_error_Ok) return data;
     }
     return {};
 }
 
-void ReadParameters(heif_image_handle* handle, IOParams& params) {
+void ReadParameters(const std::string& path, heif_image_handle* handle, IOParams& params) {
     // An EXIF block starts with the offset of its TIFF header.
-    const std::vector<uint8_t> exif = MetadataBlock(handle, "Exif", nullptr);
+    const std::vector<uint8_t> exif = MetadataBlock(path, handle, "Exif", nullptr);
     if (exif.size() > 4) {
         const uint32_t offset = (uint32_t{exif[0]} << 24) | (uint32_t{exif[1]} << 16) | (exif[2] << 8) | exif[3];
         if (offset < exif.size() - 4) {
@@ -101,7 +104,7 @@ void ReadParameters(heif_image_handle* handle, IOParams& params) {
             if (params.exif.orientation > 0) params.exif.orientation = 1;
         }
     }
-    const std::vector<uint8_t> xmp = MetadataBlock(handle, "mime", "application/rdf+xml");
+    const std::vector<uint8_t> xmp = MetadataBlock(path, handle, "mime", "application/rdf+xml");
     params.xmp.assign(xmp.begin(), xmp.end());
 }
 
@@ -140,17 +143,19 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     if (alpha) out.UpdateAlphaOpaqueFlag();
     const heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle);
     if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
-        std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));
+        const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        CheckMetadataSize(path, "colour profile", size);
+        std::vector<uint8_t> profile(size);
         if (!profile.empty() && heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
             ApplyOrKeepIccProfile(out, profile, params);
     }
-    ReadParameters(handle, params);
+    ReadParameters(path, handle, params);
     raster = std::move(out);
 }
 
 void LoadParameters(const std::string& path, IOParams& params) {
     const Opened o = Open(path);
-    ReadParameters(o.handle.get(), params);
+    ReadParameters(path, o.handle.get(), params);
 }
 
 void Save(const std::string& path, const Raster& raster, const IOParams& params, heif_compression_format format) {

@@ -28,6 +28,9 @@ struct PngError {
 }
 void WarningFn(png_structp, png_const_charp) {}
 
+// More text, palette suggestion and unknown chunks than any real file holds.
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
 // A libpng read or write structure with its info structure; calls through
 // operator() run guarded.
 template <bool Read>
@@ -44,6 +47,19 @@ struct PngHandle {
         if (!png || !info) {
             Destroy();
             throw PngError{"out of memory"};
+        }
+        if (Read) {
+            // libpng's own bounds: no side past the pixel limit, no profile
+            // or unknown chunk past the metadata bound. libpng reads a text,
+            // palette-suggestion or EXIF chunk whole at the length it
+            // declares, whatever the file holds; nothing here uses them (the
+            // comment and the metadata are read apart), so they are skipped.
+            const auto side = static_cast<png_uint_32>(std::min<uint64_t>(MaxImagePixels(), PNG_UINT_31_MAX));
+            png_set_user_limits(png, side, side);
+            png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(MetadataLimit()));
+            png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+            static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf";
+            png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
         }
     }
     ~PngHandle() { Destroy(); }

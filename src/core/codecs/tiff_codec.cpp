@@ -45,6 +45,8 @@ public:
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(opts, KeepError, &error_);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, DropWarning, nullptr);
+        // No tag array or strip buffer libtiff allocates past the budget.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(std::min<uint64_t>(MemoryBudget(), INT64_MAX)));
         tif_ = TIFFOpenExt(path.c_str(), mode, opts);
         TIFFOpenOptionsFree(opts);
         if (!tif_) codecs::Fail(path, error_.empty() ? "cannot open as TIFF" : "damaged TIFF file (" + error_ + ")");
