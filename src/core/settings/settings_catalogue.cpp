@@ -87,8 +87,8 @@ std::vector<SettingDef> BuildCatalogue() {
 
         // Image Settings
         Def("imageformat", K::Choice, "Image Format", kImage, "",
-            {"As Is", "JPEG", "PNG", "BMP", "GIF", "TIFF", "JPEG 2000", "WebP"}, false, 0, 0, 0, "As Is", {"imageformat.Value"},
-            "naming, rename-only run, encoding"),
+            {"As Is", "JPEG", "PNG", "BMP", "GIF", "TIFF", "JPEG 2000", "WebP"}, false, 0, 0, 0, "As Is",
+            {"imageformat.Value"}, "naming, rename-only run, encoding"),
         Def("ResizingMethod", K::Choice, "Resizing Method", kImage, "",
             {"As Is", "Downsize By Pixels", "Upsize By Pixels", "By Percentage", "By Cropping", "By Frame", "1/4x",
              "1/3x", "1/2x", "2/3x", "3/4x", "1 1/2x", "2x"},
