@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/batch/in_order_committer.h"
 #include "core/batch/row_job.h"
 #include "core/batch/rows_in_flight.h"
+#include "core/codecs/image_io.h"
 #include "core/common/allocator.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
@@ -170,7 +172,8 @@ void BatchRunner::RunBatch() {
          [this](const std::string& path) { SetAfilename(path); }},
         stop_);
     RowsInFlight rows(config, jobs_, stop_);
-    int next = 0;  // the next row to start
+    int next = 0;                            // the next row to start
+    std::optional<std::uint64_t> nextBytes;  // its decoded size, once read
     while (!committer.Stopped()) {
         // A row starts only while no stop is requested: the run's stop test
         // at the top of each row.
@@ -180,7 +183,10 @@ void BatchRunner::RunBatch() {
                 skipped.status = RowResult::Status::Skipped;
                 rows.Queue(std::move(skipped));
             } else {
-                rows.Start(PrepareRow(next));
+                if (!nextBytes) nextBytes = DecodedBytes(list_.Row(next).SourcePath());
+                if (!rows.Admits(*nextBytes)) break;
+                rows.Start(PrepareRow(next), *nextBytes);
+                nextBytes.reset();
             }
             ++next;
         }

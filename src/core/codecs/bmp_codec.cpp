@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/codecs/codec.h"
@@ -262,6 +263,18 @@ void LoadParameters(const std::string& path, IOParams& params) {
     }
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    const std::vector<uint8_t> head = ReadFilePrefix(path, 26);
+    if (head.size() < 26 || !Sniff(head)) Fail(path, "not a BMP file");
+    if (U32(&head[14]) == 12) {
+        width = U16(&head[18]);
+        height = std::abs(static_cast<int16_t>(U16(&head[20])));
+    } else {
+        width = static_cast<int32_t>(U32(&head[18]));
+        height = std::abs(static_cast<int64_t>(static_cast<int32_t>(U32(&head[22]))));
+    }
+}
+
 // Run-length encoding of one row of indices; `four` packs two pixels a byte.
 void EncodeRleRow(const uint8_t* row, int w, bool four, std::vector<uint8_t>& out) {
     int i = 0;
@@ -395,7 +408,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& BmpCodec() {
-    static const Codec codec{FileFormat::BMP, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::BMP, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -23,6 +23,8 @@ struct Codec {
     void (*load)(const std::string& path, Location where, Raster& raster, IOParams& params);
     // The same parameters without decoding the pixels.
     void (*loadParameters)(const std::string& path, IOParams& params);
+    // The picture's size as its header states it, nothing else read.
+    void (*loadSize)(const std::string& path, int64_t& width, int64_t& height);
     // Writes a complete file at `path` (a temporary name chosen by the caller).
     void (*save)(const std::string& path, const Raster& raster, const IOParams& params);
 };

@@ -158,6 +158,12 @@ void LoadParameters(const std::string& path, IOParams& params) {
     ReadParameters(path, o.handle.get(), params);
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    const Opened o = Open(path);
+    width = heif_image_handle_get_width(o.handle.get());
+    height = heif_image_handle_get_height(o.handle.get());
+}
+
 void Save(const std::string& path, const Raster& raster, const IOParams& params, heif_compression_format format) {
     Raster scratch;
     const Raster& pixels = InFormat(raster, PixelFormat::ie24RGB, scratch);
@@ -217,12 +223,12 @@ void SaveAvif(const std::string& path, const Raster& raster, const IOParams& par
 }  // namespace
 
 const Codec& HeifCodec() {
-    static const Codec codec{FileFormat::HEIF, SniffHeif, Load, LoadParameters, SaveHeif};
+    static const Codec codec{FileFormat::HEIF, SniffHeif, Load, LoadParameters, LoadSize, SaveHeif};
     return codec;
 }
 
 const Codec& AvifCodec() {
-    static const Codec codec{FileFormat::AVIF, SniffAvif, Load, LoadParameters, SaveAvif};
+    static const Codec codec{FileFormat::AVIF, SniffAvif, Load, LoadParameters, LoadSize, SaveAvif};
     return codec;
 }
 

@@ -155,6 +155,18 @@ IOParams LoadParameters(const std::string& path) {
     return params;
 }
 
+uint64_t DecodedBytes(const std::string& path) {
+    try {
+        RequireRegularFile(path);
+        int64_t width = 0, height = 0;
+        CodecOf(ReadFormat(path, FileFormat::Unknown)).loadSize(path, width, height);
+        if (width <= 0 || height <= 0) return 0;
+        return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    } catch (const CoreError&) {
+        return 0;
+    }
+}
+
 Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight) {
     RequireRegularFile(path);
     const FileFormat format = ReadFormat(path, FileFormat::Unknown);

@@ -42,6 +42,11 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format, con
 // spaces); never decodes pixels.
 IOParams LoadParameters(const std::string& path);
 
+// The bytes the picture takes once decoded (its header's width x height at
+// four bytes a pixel: colour and alpha), read without decoding; 0 when the
+// header cannot be read (the load will say why).
+uint64_t DecodedBytes(const std::string& path);
+
 // A small version for thumbnails: the embedded EXIF thumbnail of a JPEG when
 // present, else the cheapest decode (JPEG DCT scaling) no smaller than
 // maxWidth x maxHeight where the codec allows. The caller resamples.

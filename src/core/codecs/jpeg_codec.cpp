@@ -369,6 +369,19 @@ void LoadParameters(const std::string& path, IOParams& params) {
     }
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        AttachFile(d, path, f.get());
+        ReadHeader(d, false);
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+    width = d.cinfo.image_width;
+    height = d.cinfo.image_height;
+}
+
 // One row of blue, green, red pixels to CMYK as Adobe stores it: every value
 // is the paper left uncovered (255 - ink), which is what Decode expects of a
 // file with an Adobe marker. Black comes from the brightest channel
@@ -469,7 +482,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& JpegCodec() {
-    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -330,6 +330,21 @@ void LoadParameters(const std::string& path, IOParams& params) {
     }
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    try {
+        File f(path, "rb");
+        Reader r;
+        r([&] {
+            png_init_io(r.png, f.get());
+            png_read_info(r.png, r.info);
+        });
+        width = png_get_image_width(r.png, r.info);
+        height = png_get_image_height(r.png, r.info);
+    } catch (const PngError& e) {
+        Fail(path, "damaged PNG file (" + e.message + ")");
+    }
+}
+
 int NearestIndex(const std::vector<RGB>& palette, TColor c) {
     int best = 0;
     long bestDistance = -1;
@@ -513,7 +528,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& PngCodec() {
-    static const Codec codec{FileFormat::PNG, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::PNG, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

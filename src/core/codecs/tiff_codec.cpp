@@ -408,6 +408,15 @@ void LoadParameters(const std::string& path, IOParams& params) {
     HeaderParams(t.get(), params);
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    Tiff t(path, "r");
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
+    width = w;
+    height = h;
+}
+
 uint16_t CompressionTag(TiffCompression c) {
     switch (c) {
         case TiffCompression::None:
@@ -556,7 +565,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& TiffCodec() {
-    static const Codec codec{FileFormat::TIFF, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::TIFF, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -133,6 +133,12 @@ void LoadParameters(const std::string& path, IOParams&) {
     CheckedSize(path, features);
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    const WebPBitstreamFeatures features = Features(path, ReadFilePrefix(path, kHeaderBytes));
+    width = features.width;
+    height = features.height;
+}
+
 // A picture being encoded into memory, freed on every path.
 struct Encoding {
     WebPPicture picture;
@@ -210,7 +216,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& WebpCodec() {
-    static const Codec codec{FileFormat::WEBP, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::WEBP, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 
