@@ -61,4 +61,17 @@ Bytes JpegWithIccSegments(int segments);
 // A 16 x 16 WebP file as our own writer makes it.
 Bytes SmallWebp();
 
+// A HEIF (HEVC) or AVIF file our writer makes of a w x h picture: one coded
+// image, its data alone in the "mdat" box.
+Bytes SmallHeif(int width, int height, bool avif);
+
+// `heif` with every "ispe" box stating w x h (the bitstream unchanged).
+Bytes HeifWithIspe(Bytes heif, uint32_t width, uint32_t height);
+
+// A file whose primary image is a rows x columns grid of the one coded image
+// of `heif` (tileWidth x tileHeight), repeated; the grid's canvas is the
+// tiles' size, its "ispe" states ispeWidth x ispeHeight.
+Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int columns, uint32_t ispeWidth,
+               uint32_t ispeHeight);
+
 }  // namespace mirovane::testing

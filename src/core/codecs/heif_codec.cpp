@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/heif_layout.h"
 #include "core/codecs/metadata.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
@@ -61,18 +63,42 @@ bool SniffAvif(std::span<const uint8_t> h) {
 struct Opened {
     Context context;
     Handle handle;
+    int64_t width = 0, height = 0;  // of the decoded picture
 };
 
+// Decoded planes of up to 16 bits a sample, the interleaved RGBA copy and
+// the raster.
+constexpr double kBytesPerPixel = 14;
+
+// libheif checks each image's "ispe" against its own size limit; the sizes
+// the decode really allocates (a grid's canvas, each tile or coded image at
+// its bitstream's size) are checked here first, and the tiles' pixels
+// together must stay within the pixel limit too, or a few bytes could ask
+// for thousands of tile decodes.
+void CheckDecodeSize(const std::string& path, Opened& o) {
+    const HeifDecodeSize size = ReadHeifDecodeSize(path);
+    o.width = std::max<int64_t>(size.width, heif_image_handle_get_width(o.handle.get()));
+    o.height = std::max<int64_t>(size.height, heif_image_handle_get_height(o.handle.get()));
+    CheckImageSize(path, o.width, o.height, kBytesPerPixel);
+    if (size.tiles == 0) return;
+    CheckImageSize(path, size.tileWidth, size.tileHeight, kBytesPerPixel);
+    const double tilePixels = static_cast<double>(size.tileWidth) * size.tileHeight * size.tiles;
+    if (tilePixels > static_cast<double>(MaxImagePixels()))
+        Fail(path, "its " + std::to_string(size.tiles) + " tiles of " + std::to_string(size.tileWidth) + " x " +
+                       std::to_string(size.tileHeight) + " pixels are larger than the limit of " +
+                       std::to_string(MaxImagePixels()) + " pixels");
+}
+
 Opened Open(const std::string& path) {
-    Opened o{Context(heif_context_alloc()), nullptr};
+    Opened o{Context(heif_context_alloc()), nullptr, 0, 0};
     if (!o.context) Fail(path, "out of memory");
+    heif_context_set_maximum_image_size_limit(
+        o.context.get(), static_cast<int>(std::min<uint64_t>(MaxImagePixels(), std::numeric_limits<int>::max())));
     Check(path, heif_context_read_from_file(o.context.get(), path.c_str(), nullptr));
     heif_image_handle* handle = nullptr;
     Check(path, heif_context_get_primary_image_handle(o.context.get(), &handle));
     o.handle.reset(handle);
-    // Decoded planes of up to 16 bits a sample, the interleaved RGBA copy
-    // and the raster.
-    CheckImageSize(path, heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), 14);
+    CheckDecodeSize(path, o);
     return o;
 }
 
@@ -160,8 +186,8 @@ void LoadParameters(const std::string& path, IOParams& params) {
 
 void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
     const Opened o = Open(path);
-    width = heif_image_handle_get_width(o.handle.get());
-    height = heif_image_handle_get_height(o.handle.get());
+    width = o.width;
+    height = o.height;
 }
 
 void Save(const std::string& path, const Raster& raster, const IOParams& params, heif_compression_format format) {

@@ -11,6 +11,7 @@ mirovane_library(mv_codecs
   codecs/jp2_codec.cpp
   codecs/webp_codec.cpp
   codecs/heif_codec.cpp
+  codecs/heif_layout.cpp
   codecs/metadata.cpp
   codecs/exif_salvage.cpp
   codecs/color_management.cpp)

@@ -56,6 +56,17 @@ const Hostile kHostile[] = {
     {"PngInternationalTextChunkOfTwoGigabytes", "itext.png", [] { return PngWithHugeTextChunk("iTXt"); }, 0,
      "damaged PNG"},
     // 1.3 MB of ICC segments against a metadata bound of 1 MB.
+    // 63 x 63 tiles of 64 x 64 (a canvas of 4032 x 4032, 227 MB to decode)
+    // behind a grid that states 64 x 64.
+    {"HeifGridOverTheBudget", "grid.heic", [] { return HeifGrid(SmallHeif(64, 64, false), 64, 64, 63, 63, 64, 64); },
+     64 << 20, "budget"},
+    {"AvifGridOverTheBudget", "grid.avif", [] { return HeifGrid(SmallHeif(64, 64, true), 64, 64, 63, 63, 64, 64); },
+     64 << 20, "budget"},
+    // A coded image that states 64 x 64 and decodes at 256 x 256.
+    {"HeifImageLargerThanItStates", "true.heic", [] { return HeifWithIspe(SmallHeif(256, 256, false), 64, 64); },
+     512 << 10, "budget"},
+    {"AvifImageLargerThanItStates", "true.avif", [] { return HeifWithIspe(SmallHeif(256, 256, true), 64, 64); },
+     512 << 10, "budget"},
     {"JpegIccSegmentsOverTheMetadataBound", "icc.jpg", [] { return JpegWithIccSegments(20); }, 8 << 20,
      "EXIF and ICC segments"},
 };
@@ -88,9 +99,14 @@ TEST(HostileInput, HonestFilesOfTheSameKindsLoad) {
         const char* file;
         Bytes bytes;
     } files[] = {
-        {"deep.png", ZeroPng(600, 600, 16, 6)},      {"inter.png", ZeroPng(400, 400, 8, 6, true)},
-        {"p.jpg", SmallJpeg(512, 512, true, true)},  {"scans.jpg", JpegWithScans(16, 16, 400)},
-        {"screen.gif", GifWithHugeScreen(400, 300)}, {"rle.bmp", RleBmpEndingAtOnce(400, 300)},
+        {"deep.png", ZeroPng(600, 600, 16, 6)},
+        {"inter.png", ZeroPng(400, 400, 8, 6, true)},
+        {"p.jpg", SmallJpeg(512, 512, true, true)},
+        {"scans.jpg", JpegWithScans(16, 16, 400)},
+        {"screen.gif", GifWithHugeScreen(400, 300)},
+        {"rle.bmp", RleBmpEndingAtOnce(400, 300)},
+        {"grid.heic", HeifGrid(SmallHeif(64, 64, false), 64, 64, 2, 3, 192, 128)},
+        {"grid.avif", HeifGrid(SmallHeif(64, 64, true), 64, 64, 2, 3, 192, 128)},
     };
     for (const auto& f : files) {
         WriteBytes(tmp.Path(f.file), f.bytes);
