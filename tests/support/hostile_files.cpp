@@ -227,12 +227,22 @@ Bytes TiffWithAliasedStrips(uint32_t width, uint32_t height) {
     return t;
 }
 
-Bytes SmallJp2() {
+namespace {
+
+// A black w x h picture as our own writer makes it in `format`.
+Bytes Written(FileFormat format, int width, int height) {
     TempFolder tmp;
     WorkImage image;
-    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
-    SaveImage(tmp.Path("small.jp2"), image, FileFormat::JP2);
-    return ReadBytes<Bytes>(tmp.Path("small.jp2"));
+    image.raster() = Raster(width, height, PixelFormat::ie24RGB);
+    const std::string path = tmp.Path("small" + ExtensionOf(format));
+    SaveImage(path, image, format);
+    return ReadBytes<Bytes>(path);
+}
+
+}  // namespace
+
+Bytes SmallJp2() {
+    return Written(FileFormat::JP2, 16, 16);
 }
 
 Bytes Jp2Claiming(Bytes jp2, uint32_t width, uint32_t height) {
@@ -304,20 +314,11 @@ Bytes JpegWithIccSegments(int segments) {
 }
 
 Bytes SmallWebp() {
-    TempFolder tmp;
-    WorkImage image;
-    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
-    SaveImage(tmp.Path("small.webp"), image, FileFormat::WEBP);
-    return ReadBytes<Bytes>(tmp.Path("small.webp"));
+    return Written(FileFormat::WEBP, 16, 16);
 }
 
 Bytes SmallHeif(int width, int height, bool avif) {
-    TempFolder tmp;
-    WorkImage image;
-    image.raster() = Raster(width, height, PixelFormat::ie24RGB);
-    const std::string path = tmp.Path(avif ? "small.avif" : "small.heic");
-    SaveImage(path, image, avif ? FileFormat::AVIF : FileFormat::HEIF);
-    return ReadBytes<Bytes>(path);
+    return Written(avif ? FileFormat::AVIF : FileFormat::HEIF, width, height);
 }
 
 namespace {

@@ -315,7 +315,9 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     }
 }
 
-void LoadParameters(const std::string& path, IOParams& params) {
+// Reads the chunks up to the image data and hands them to `use`.
+template <typename Use>
+void ReadInfo(const std::string& path, const Use& use) {
     try {
         File f(path, "rb");
         Reader r;
@@ -323,26 +325,24 @@ void LoadParameters(const std::string& path, IOParams& params) {
             png_init_io(r.png, f.get());
             png_read_info(r.png, r.info);
         });
-        HeaderParams(r.png, r.info, params);
-        params.comment = PngComment(path);
+        use(r.png, r.info);
     } catch (const PngError& e) {
         Fail(path, "damaged PNG file (" + e.message + ")");
     }
 }
 
+void LoadParameters(const std::string& path, IOParams& params) {
+    ReadInfo(path, [&](png_structp png, png_infop info) {
+        HeaderParams(png, info, params);
+        params.comment = PngComment(path);
+    });
+}
+
 void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
-    try {
-        File f(path, "rb");
-        Reader r;
-        r([&] {
-            png_init_io(r.png, f.get());
-            png_read_info(r.png, r.info);
-        });
-        width = png_get_image_width(r.png, r.info);
-        height = png_get_image_height(r.png, r.info);
-    } catch (const PngError& e) {
-        Fail(path, "damaged PNG file (" + e.message + ")");
-    }
+    ReadInfo(path, [&](png_structp png, png_infop info) {
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+    });
 }
 
 int NearestIndex(const std::vector<RGB>& palette, TColor c) {
