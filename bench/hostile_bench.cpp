@@ -151,6 +151,7 @@ const std::vector<Case>& Cases() {
          nullptr, uint64_t{2} << 30},
         {"bmp-2GB-of-which-400x300-rle", [] { return RleBmpEndingAtOnce(400, 300); }, nullptr, uint64_t{2} << 30},
         {"profile-prefix-of-50MB", [] { return ProfileWithPrefix(50 << 20); }, nullptr},
+        {"profile-prefix-of-1MB", [] { return ProfileWithPrefix(1 << 20); }, nullptr},
         {"profile-prefix-of-32kB", [] { return ProfileWithPrefix(32 << 10); }, nullptr},
         {"profile-dev-zero", nullptr, [] { return ProfileOutcome("/dev/zero"); }},
         {"percentage-100000", nullptr, Resizing([](Settings& s) {
