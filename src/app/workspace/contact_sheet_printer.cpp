@@ -1,4 +1,4 @@
-#include "app/contact_sheet_printer.h"
+#include "app/workspace/contact_sheet_printer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 #include "core/batch/status_log.h"
 #include "core/batch/zip_originals.h"
 #include "core/common/errors.h"
