@@ -290,9 +290,11 @@ std::vector<SettingDef> BuildCatalogue() {
         // Contact Sheet Printing
         Def("enablecontactsheetprinting", K::SheetCheckBox, "Enable Contact Sheet Printing", kContact, "", none, false,
             0, 0, 0, "false", {"enablecontactsheetprinting.State"}, "run, contact sheet"),
-        Def("contactsheetcolumns", K::Text, "Number of Columns", kContact, "", none, false, 0, 0, 0, "0",
+        // Up to 40 cells a side, each cell still 0.1 inch on an A4 or Letter
+        // page either way round; 0 means the default count.
+        Def("contactsheetcolumns", K::Text, "Number of Columns", kContact, "", none, false, 0, 40, 1, "0",
             {"contactsheetcolumns.Value"}, "contact sheet"),
-        Def("contactsheetrows", K::Text, "Number of Rows", kContact, "", none, false, 0, 0, 0, "0",
+        Def("contactsheetrows", K::Text, "Number of Rows", kContact, "", none, false, 0, 40, 1, "0",
             {"contactsheetrows.Value"}, "contact sheet"),
         Def("contactsheetfilename", K::SheetCheckBox, "Include Filename", kContact, "", none, false, 0, 0, 0, "false",
             {"contactsheetfilename.Value"}, "contact sheet"),
