@@ -92,6 +92,26 @@ void CreateFolders(const std::string& folder) {
     if (ec || !fs::is_directory(folder, ec)) throw FileError("Cannot create the folder \"" + folder + "\"");
 }
 
+void RequireWritableFolder(const std::string& folder) {
+    fs::path existing = fs::path(folder).lexically_normal();
+    std::error_code ec;
+    // The folders a save would create are writable if their first existing
+    // parent is.
+    while (!fs::exists(existing, ec) && existing.has_relative_path() && existing != existing.parent_path()) {
+        if (ec) break;
+        existing = existing.parent_path();
+    }
+    if (existing.empty()) existing = ".";
+    int error = 0;
+    if (ec)
+        error = ec.value();
+    else if (!fs::is_directory(existing, ec))
+        error = ENOTDIR;
+    else if (::access(existing.c_str(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error) Fail("Cannot write into the folder", folder, error);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     const bool same = fs::equivalent(a, b, ec);
@@ -123,12 +143,12 @@ NewFile CopyToNewFile(const std::string& source, const std::string& folder) {
     return copy;
 }
 
-NewFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image, FileFormat format,
-                       const std::optional<struct timespec>& writeTime) {
+EncodedFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image,
+                           FileFormat format, const std::optional<struct timespec>& writeTime) {
     RequireSingleFileName(name);
     CreateFolders(folder);
-    NewFile output = EncodeImageFile(folder + name, image, format);
-    if (writeTime) output.SetWriteTime(*writeTime);
+    EncodedFile output = EncodeImageFile(folder + name, image, format);
+    if (writeTime) output.file.SetWriteTime(*writeTime);
     return output;
 }
 

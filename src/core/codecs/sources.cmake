@@ -12,6 +12,7 @@ mirovane_library(mv_codecs
   codecs/webp_codec.cpp
   codecs/heif_codec.cpp
   codecs/metadata.cpp
+  codecs/dropped_part.cpp
   codecs/exif_salvage.cpp
   codecs/color_management.cpp)
 target_link_libraries(mv_codecs PUBLIC mv_raster
