@@ -23,6 +23,24 @@ inline const char* const kDuplicatePropertyXmp = R"(<?xpacket begin="" id="W5M0M
 </rdf:Description></rdf:RDF></x:xmpmeta>
 <?xpacket end="w"?>)";
 
+// As GIMP 2.8 writes a phone photo's EXIF into XMP: the main image's and
+// the thumbnail's resolution tags both become exif:XResolution.
+inline const char* const kGimp28Xmp = R"(<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>
+<x:xmpmeta xmlns:x='adobe:ns:meta/'>
+<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>
+ <rdf:Description xmlns:exif='http://ns.adobe.com/exif/1.0/'>
+  <exif:Make>Phone</exif:Make>
+  <exif:XResolution>72</exif:XResolution>
+  <exif:DateTimeOriginal>2019:11:09 10:59:36</exif:DateTimeOriginal>
+  <exif:XResolution>72</exif:XResolution>
+ </rdf:Description>
+ <rdf:Description xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>
+  <photoshop:LegacyIPTCDigest>0123456789ABCDEF0123456789ABCDEF</photoshop:LegacyIPTCDigest>
+ </rdf:Description>
+</rdf:RDF>
+</x:xmpmeta>
+<?xpacket end='w'?>)";
+
 inline const char* const kSoundXmp = R"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>
 <x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
 <rdf:Description rdf:about="" xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/"

@@ -11,3 +11,4 @@ mirovane_test(test_codecs
           ${CMAKE_CURRENT_LIST_DIR}/stop_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/support/hostile_files.cpp
   LIBS mv_codecs)
+target_compile_definitions(test_codecs PRIVATE MIROVANE_TEST_SUPPORT_DIR="${PROJECT_SOURCE_DIR}/tests/support")

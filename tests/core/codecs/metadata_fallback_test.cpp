@@ -30,7 +30,10 @@ TEST(MetadataFallback, AnXmpPacketTheToolkitRefusesIsLeftOutAndTheRestKept) {
         const char* packet;
         bool refused;
     };
-    for (const Case& c : {Case{"duplicate property", kDuplicatePropertyXmp, true}, Case{"sound", kSoundXmp, false}}) {
+    const Case cases[] = {{"duplicate property", kDuplicatePropertyXmp, true},
+                          {"GIMP 2.8", kGimp28Xmp, true},
+                          {"sound", kSoundXmp, false}};
+    for (const Case& c : cases) {
         TempFolder tmp;
         ASSERT_NO_FATAL_FAILURE(WriteEditedPhoto(tmp.Path("edited.jpg"), c.packet));
         const WorkImage photo = Load(tmp.Path("edited.jpg"));
@@ -89,6 +92,13 @@ std::vector<uint8_t> ProfileWithD65Illuminant() {
     return p;
 }
 
+// Hewlett-Packard's sRGB profile of 1998 (3144 bytes), embedded in many
+// photos and pictures; libpng calls it a "known incorrect sRGB profile".
+std::vector<uint8_t> HpSrgbProfile() {
+    const std::string bytes = ReadBytes(MIROVANE_TEST_SUPPORT_DIR "/hp-srgb-1998.icc");
+    return {bytes.begin(), bytes.end()};
+}
+
 // sRGB's profile padded past the size kept.
 std::vector<uint8_t> HugeProfile() {
     std::vector<uint8_t> p = SrgbProfile();
@@ -109,6 +119,7 @@ TEST(MetadataFallback, AColourProfileAWriterWouldRefuseIsWrittenOrLeftOut) {
         // libpng calls it an error; it is one a viewer copes with, and the
         // profile is written as the file had it.
         {"illuminant, PNG", ProfileWithD65Illuminant(), "p.png", ""},
+        {"HP sRGB, PNG", HpSrgbProfile(), "s.png", ""},
         {"huge, JPEG", HugeProfile(), "h.jpg", "5 MB"},
         {"huge, PNG", HugeProfile(), "h.png", "5 MB"},
     };
