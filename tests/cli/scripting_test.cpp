@@ -20,6 +20,7 @@
 #include "support/hostile_files.h"
 #include "support/icc_profiles.h"
 #include "support/shell.h"
+#include "support/small_file_system.h"
 
 namespace mirovane {
 namespace {
@@ -496,6 +497,39 @@ TEST_F(Scripting, AFileWrittenWithoutPartOfItsMetadataIsNamedOnce) {
         EXPECT_EQ(Count(json, "\"status\":\"written\""), 1u) << json;
         EXPECT_EQ(Count(json, "\"warning\":\"" + warning), 1u) << json;
     }
+}
+
+// A save folder no file can be written into is named once, before the first
+// picture, not once per picture.
+TEST_F(Scripting, AnUnwritableSaveFolderIsNamedOnceBeforeAnyPicture) {
+    WriteBytes(tmp.Path("blocker"), "a file where a folder should be");
+    const Result r = tool.Run({"-o", tmp.Path("blocker") + "/out/", In()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "mirovane-batch: " + tmp.Path("blocker") + "/out/: cannot write into this folder: Not a directory\n");
+    EXPECT_FALSE(Has(r.out, "Loading")) << r.out;
+}
+
+// The user's own photo replaced in its folder on a full disk: the space runs
+// out only once the metadata goes in. The photo stays as it was, the row
+// fails, and the reason is the system's, said once.
+TEST_F(Scripting, AFullDiskLeavesTheReplacedPhotoWhole) {
+    const std::string folder = tmp.Path("disk");
+    fs::create_directories(folder);
+    const testing::SmallFileSystem disk(folder, "512k");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+    const std::string packet = testing::LargeXmp(60000);
+    const std::string photo = folder + "/e.jpg";
+    ASSERT_NO_FATAL_FAILURE(testing::WriteEditedPhoto(photo, packet));
+    const std::string before = ReadBytes(photo);
+    disk.FillLeaving(40 * 1024);
+
+    const Result r = tool.Run({"-o", "[Source Folder]/", "--overwrite", photo});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, photo + ": cannot write the file: No space left on device (Error Saving e.jpg)\n");
+    EXPECT_TRUE(Has(r.out, "0 written, 1 failed")) << r.out;
+    EXPECT_EQ(ReadBytes(photo), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);  // the photo and the filler
 }
 
 TEST(Shell, ManualRendersAndCompletionLoads) {

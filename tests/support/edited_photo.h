@@ -48,6 +48,15 @@ inline const char* const kSoundXmp = R"(<?xpacket begin="" id="W5M0MpCehiHzreSzN
 </rdf:RDF></x:xmpmeta>
 <?xpacket end="w"?>)";
 
+// kSoundXmp with about `bytes` more of text in it, for a photo whose
+// metadata outweighs its pixels.
+inline std::string LargeXmp(size_t bytes) {
+    std::string packet = kSoundXmp;
+    packet.insert(packet.find("photoshop:LegacyIPTCDigest="),
+                  "photoshop:Instructions=\"" + std::string(bytes, 'x') + "\" ");
+    return packet;
+}
+
 // A 48 x 32 JPEG at `path` with EXIF (Make "Editor", DateTimeOriginal
 // 2019:05:06 07:08:09), the IPTC keyword "harbour" and the XMP packet
 // exactly as given, all written by exiftool.

@@ -295,8 +295,7 @@ TEST_F(RunFixture, AnUnwritableSaveFolderEndsTheRunBeforeItsFirstRow) {
         EXPECT_TRUE(observer.failures.empty());
         EXPECT_TRUE(observer.messages.empty());
         ASSERT_EQ(observer.errors.size(), 1u);
-        EXPECT_NE(observer.errors[0].find("\"" + c.named + "\": Not a directory"), std::string::npos)
-            << observer.errors[0];
+        EXPECT_EQ(observer.errors[0], c.named + ": cannot write into this folder: Not a directory");
         ASSERT_EQ(observer.finished.size(), 1u);
         EXPECT_EQ(observer.finished[0].outcome, RunSummary::Outcome::Aborted);
         EXPECT_EQ(observer.printed, 0);

@@ -1,56 +1,31 @@
 // A save on a full disk: the old file stays whole and the save fails, at
 // whatever point the space runs out, the metadata step included.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/codecs/codec_fixture.h"
 #include "support/edited_photo.h"
+#include "support/small_file_system.h"
 
 namespace mirovane {
 namespace {
 
 using namespace mirovane::testing;
 
-// A small tmpfs of its own, so that the test can fill it.
-class SmallFileSystem : public ::testing::Test {
+class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::mount("tmpfs", tmp.Dir().c_str(), "tmpfs", 0, "size=512k") != 0)
-            GTEST_SKIP() << "a full disk is not tried: cannot mount a small tmpfs here (" << std::strerror(errno)
-                         << "); it needs root";
-        mounted_ = true;
-    }
-    void TearDown() override {
-        if (mounted_) ::umount2(tmp.Dir().c_str(), MNT_DETACH);
-    }
-
-    // Fills the file system but for about `spare` bytes.
-    void FillLeaving(size_t spare) {
-        const std::string filler = tmp.Path("filler");
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        const std::vector<char> block(4096, 'f');
-        off_t size = 0;
-        for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) size += n;
-        ASSERT_EQ(::ftruncate(fd, size > static_cast<off_t>(spare) ? size - static_cast<off_t>(spare) : 0), 0);
-        ::close(fd);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
     }
 
     TempFolder tmp;
-
-private:
-    bool mounted_ = false;
+    SmallFileSystem disk{tmp.Dir(), "512k"};
 };
 
-TEST_F(SmallFileSystem, AFailedSaveLeavesTheOldFileWhole) {
+TEST_F(FullDisk, AFailedSaveLeavesTheOldFileWhole) {
     // A photo whose metadata (a large XMP packet) outweighs its pixels: the
     // space can run out while the pixels are written or only once the
     // metadata is added.
@@ -59,8 +34,7 @@ TEST_F(SmallFileSystem, AFailedSaveLeavesTheOldFileWhole) {
     photo.params.exif.present = true;
     photo.params.exif.dateTimeOriginal = "2019:05:06 07:08:09";
     photo.params.iptc = {{2, 25, "harbour"}};
-    std::string packet = kSoundXmp;
-    packet.insert(packet.find("<?xpacket end"), std::string(60000, ' ') + "\n");
+    const std::string packet = LargeXmp(60000);
     photo.params.xmp = packet;
 
     int failed = 0, written = 0;
@@ -71,7 +45,7 @@ TEST_F(SmallFileSystem, AFailedSaveLeavesTheOldFileWhole) {
             const std::string target = tmp.Path(name);
             const std::string old = "the user's own photo";
             WriteBytes(target, old);
-            FillLeaving(spare * 1024);
+            disk.FillLeaving(spare * 1024);
             try {
                 SaveImage(target, photo, FileFormat::Unknown);
                 ++written;
