@@ -29,6 +29,8 @@ public:
     // The written row's file lacks some metadata: the warning line.
     void Warned(int row, const std::string& warning) { records_[row].warning = warning; }
     void Failed(int row, bool missing, const std::string& reason, const std::string& stage);
+    // The row was skipped during the run; its plan says why.
+    void Skipped(int row);
 
     // Every row of this shard, in row order.
     void Write(std::ostream& out) const;
