@@ -94,6 +94,20 @@ Exiv2::ExifData SalvagedJpegExif(const std::string& path, const Exiv2::ExifData&
     }
 }
 
+// A PNG's eXIf chunk that exiv2 did not read, read past the "Exif\0\0"
+// header some writers put in front of it; nothing when it does not parse.
+Exiv2::ExifData SalvagedPngExif(const std::string& path) {
+    const std::vector<uint8_t> payload = ReadPngExifPayload(path);
+    Exiv2::ExifData exif;
+    if (payload.empty()) return exif;
+    try {
+        Exiv2::ExifParser::decode(exif, payload.data(), static_cast<uint32_t>(payload.size()));
+    } catch (const std::exception&) {
+        exif.clear();
+    }
+    return exif;
+}
+
 std::optional<ExifRational> RationalTag(const Exiv2::ExifData& exif, const char* key) {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
     if (it == exif.end() || it->count() < 1) return std::nullopt;
@@ -181,12 +195,24 @@ void ReadIptc(const Exiv2::IptcData& iptc, std::vector<IptcRecord>& records) {
 void ReadMetadata(const std::string& path, IOParams& params) {
     try {
         Exiv2::Image::AutoPtr image = Open(path);
-        image->readMetadata();
+        try {
+            image->readMetadata();
+        } catch (const Exiv2::AnyError&) {
+            // exiv2 gives up on a PNG whose eXIf chunk it cannot parse; the
+            // chunk may still be read past a header in front of it.
+            if (image->imageType() != Exiv2::ImageType::png) throw;
+            ExifInfo exif;
+            ReadExif(SalvagedPngExif(path), exif);
+            params.exif = std::move(exif);
+            return;
+        }
         ExifInfo exif;
         if (image->imageType() == Exiv2::ImageType::tiff)
             ReadExif(WithoutTiffStructure(image->exifData()), exif);
         else if (image->imageType() == Exiv2::ImageType::jpeg)
             ReadExif(SalvagedJpegExif(path, image->exifData()), exif);
+        else if (image->imageType() == Exiv2::ImageType::png && image->exifData().empty())
+            ReadExif(SalvagedPngExif(path), exif);
         else
             ReadExif(image->exifData(), exif);
         std::vector<IptcRecord> iptc;
