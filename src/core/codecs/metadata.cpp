@@ -386,6 +386,8 @@ std::optional<std::vector<uint8_t>> TryWrite(std::span<const uint8_t> file, cons
         return fail(e.what(), e.code());
     } catch (const std::bad_alloc&) {
         return fail("out of memory", 0);
+    } catch (const std::exception& e) {
+        return fail(e.what(), 0);
     }
 }
 
