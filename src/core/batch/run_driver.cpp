@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 #include <utility>
 
+#include "core/batch/file_ops.h"
 #include "core/batch/in_order_committer.h"
 #include "core/batch/row_job.h"
 #include "core/batch/rows_in_flight.h"
@@ -103,6 +105,8 @@ bool BatchRunner::StartBatch(std::stop_token stop) {
     summary_.rows = rows;
     bool aborted = false;
     try {
+        pnow_ = 0;
+        CheckOutputFolders();
         if (settings_.SettingChecked("dofilenamechangeonly"))
             RunRenameOnly();
         else
@@ -146,6 +150,17 @@ void BatchRunner::RowError(int row, const CoreError& error) {
         ++summary_.failed;
     }
     observer_.RowFailed(row, error);
+}
+
+void BatchRunner::CheckOutputFolders() const {
+    std::set<std::string> checked;
+    for (int row = 0; row < list_.Count(); ++row) {
+        if (rowFilter_ && !rowFilter_(row)) continue;
+        const ImageEntry entry = list_.Row(row);
+        if (!IsRegularFile(entry.SourcePath())) continue;  // a missing source needs no folder
+        const std::string folder = DestinationFolder(entry, settings_);
+        if (checked.insert(folder).second) RequireWritableFolder(folder);
+    }
 }
 
 void BatchRunner::BeginRun() {

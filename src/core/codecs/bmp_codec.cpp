@@ -4,6 +4,7 @@
 // file's size before use.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -401,7 +402,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     File f(path, "wb");
     if (std::fwrite(head.data(), 1, head.size(), f.get()) != head.size() ||
         std::fwrite(data.data(), 1, data.size(), f.get()) != data.size())
-        Fail(path, "cannot write the file (disk full?)");
+        Fail(path, std::string("cannot write the file: ") + std::strerror(errno));
     f.Close(path);
 }
 

@@ -58,8 +58,11 @@ File::~File() {
 void File::Close(const std::string& path) {
     FILE* f = f_;
     f_ = nullptr;
-    const bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || bad) Fail(path, "cannot write the file (disk full?)");
+    // The system's reason: a write that failed earlier, or the flush now.
+    int error = std::ferror(f) ? EIO : 0;
+    if (std::fflush(f) != 0) error = errno;
+    if (std::fclose(f) != 0 && !error) error = errno;
+    if (error) Fail(path, std::string("cannot write the file: ") + std::strerror(error));
 }
 
 std::vector<uint8_t> ReadFilePrefix(const std::string& path, uint64_t maxBytes) {

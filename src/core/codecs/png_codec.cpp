@@ -11,6 +11,7 @@
 #include "core/codecs/c_boundary.h"
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/dropped_part.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
@@ -26,7 +27,9 @@ struct PngError {
 [[noreturn]] void ErrorFn(png_structp png, png_const_charp message) {
     static_cast<JumpTarget*>(png_get_error_ptr(png))->Fail(message);
 }
-void WarningFn(png_structp, png_const_charp) {}
+void WarningFn(png_structp png, png_const_charp message) {
+    static_cast<JumpTarget*>(png_get_error_ptr(png))->Warn(message);
+}
 
 // More text, palette suggestion and unknown chunks than any real file holds.
 constexpr png_uint_32 kMaxAncillaryChunks = 1000;
@@ -494,12 +497,23 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
             }
         }
         const uint32_t ppmX = PixelsPerMetreFromDpi(params.dpiX), ppmY = PixelsPerMetreFromDpi(params.dpiY);
-        const int passes = w([&] {
-            if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
-            const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
-            if (!profile.empty())
+        const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
+        if (!profile.empty()) {
+            // libpng's checks of a profile are benign errors here: the common
+            // HP sRGB profile it calls "known incorrect" is written as the file
+            // had it, and one it refuses is left out and named.
+            const bool set = w([&] {
+                png_set_benign_errors(png, 1);
                 png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
                              static_cast<png_uint_32>(profile.size()));
+                return png_get_valid(png, info, PNG_INFO_iCCP) != 0;
+            });
+            if (!set)
+                throw ProfileRefused(std::string("libpng png_set_iCCP: ") +
+                                     (w.target.warning[0] ? w.target.warning : "profile refused"));
+        }
+        const int passes = w([&] {
+            if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
             png_write_info(png, info);
             if (bgr) png_set_bgr(png);
             if (swap16) png_set_swap(png);

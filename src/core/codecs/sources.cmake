@@ -13,6 +13,7 @@ mirovane_library(mv_codecs
   codecs/heif_codec.cpp
   codecs/heif_layout.cpp
   codecs/metadata.cpp
+  codecs/dropped_part.cpp
   codecs/exif_salvage.cpp
   codecs/color_management.cpp)
 target_link_libraries(mv_codecs PUBLIC mv_raster

@@ -7,11 +7,13 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/dropped_part.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 
@@ -205,11 +207,12 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
                                WebPMuxSetChunk(mux, "ICCP", &icc, 0) == WEBP_MUX_OK &&
                                WebPMuxAssemble(mux, &withProfile.data) == WEBP_MUX_OK;
         WebPMuxDelete(mux);
-        if (!assembled) Fail(path, "cannot add the colour profile to the WebP file");
+        if (!assembled) throw ProfileRefused("libwebpmux: the ICCP chunk could not be added");
     }
     const WebPData& file = withProfile.data.bytes ? withProfile.data : bitstream;
     File f(path, "wb");
-    if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size) Fail(path, "cannot write the file (disk full?)");
+    if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size)
+        Fail(path, std::string("cannot write the file: ") + std::strerror(errno));
     f.Close(path);
 }
 
