@@ -34,6 +34,8 @@ PACKAGES=(
   zsh
   # a second reader of embedded colour profiles; running the tool as another user
   exiv2 util-linux
+  # metadata fixtures written as other programs write them (XMP, EXIF, PNG eXIf)
+  libimage-exiftool-perl
 )
 
 missing=()

@@ -237,8 +237,8 @@ std::vector<OptionGroup> BuildTable() {
              {"--fast-shrink",
               "",
               "decode JPEG images already reduced",
-              "Decode JPEG images already reduced (1/2, 1/4 or 1/8) when the resizing makes them at least that much "
-              "smaller: faster, very slightly different pixels (the fastshrink setting).",
+              "Decode JPEG images already reduced (1/2, 1/4 or 1/8) when that is still 1.3 times the size the "
+              "resizing makes: faster, very slightly different pixels (the fastshrink setting).",
               Completes::Nothing,
               {},
               Flag(&Options::fastShrink)},
@@ -299,9 +299,9 @@ std::vector<OptionGroup> BuildTable() {
              {"--report",
               "FILE",
               "write one JSON object per image",
-              "Write one JSON object per image, in list order (source, target, status, reason, size, bytes, "
-              "milliseconds) to FILE; \"-\" writes it to standard output (the status lines then go to standard "
-              "error).",
+              "Write one JSON object per image, in list order (source, target, status, reason, stage, warning (the "
+              "metadata a written file lacks), size, bytes, milliseconds) to FILE; \"-\" writes it to standard "
+              "output (the status lines then go to standard error).",
               Completes::File,
               {},
               Text(&Options::report)},
@@ -381,8 +381,13 @@ const ToolTexts& Texts() {
         {
             "The status lines (\"Loading a.jpg\", \"Completed Processing 3 images\") go to standard output as the "
             "window shows them. Every image that fails or is skipped, and every folder that cannot be read, is "
-            "named on standard error as \"PATH: reason\". After the run one line counts what was written, failed "
-            "and skipped. Settings that would do nothing (a caption or watermark aligned \"None\", a font that is "
+            "named on standard error as \"PATH: reason\". An image written without part of its source's metadata "
+            "(a part the metadata library or the encoder refuses: the XMP packet, the maker notes, the IPTC data, "
+            "the EXIF block or the colour profile) counts as written and is named once on standard error as "
+            "\"PATH: warning: written without its XMP packet (REASON)\". A save folder that cannot be written into "
+            "ends the run before the first image, with one line that names the folder and the reason. After the "
+            "run one line counts what was written, failed and skipped. Settings that would do nothing (a caption or "
+            "watermark aligned \"None\", a font that is "
             "not installed, turned photos that lose their EXIF orientation) are warned of on standard error.",
         },
         {

@@ -109,7 +109,7 @@ TEST(Shipped, ManualKeepsCommandsAndInlineCodeWhole) {
 TEST(Shipped, ManualPageOfTheWindowRenders) {
     const auto [status, page] = Shell("MANWIDTH=80 man --warnings -l '" + kSource + "/data/mirovane.1'");
     EXPECT_EQ(status, 0) << page;
-    EXPECT_FALSE(Has(page, "warning")) << page;
+    EXPECT_FALSE(Has(page, "<standard input>")) << page;  // troff's complaints
     EXPECT_TRUE(Has(page, "mirovane-batch(1)")) << page;
 }
 

@@ -34,7 +34,9 @@ TEST_F(Cli, HelpManualAndCompletionNameTheOptionsTheParserTakes) {
     ASSERT_EQ(help.status, 0);
     const auto [status, manual] = Shell("MANWIDTH=80 man --warnings -l '" + kDocs + "/mirovane-batch.1'");
     EXPECT_EQ(status, 0) << manual;
-    EXPECT_EQ(manual.find("warning"), std::string::npos) << manual;
+    // troff's complaints ("troff: <standard input>:3: warning: ..."); the
+    // page itself shows the tool's own warning lines.
+    EXPECT_EQ(manual.find("<standard input>"), std::string::npos) << manual;
     EXPECT_NE(manual.find("--shard K/N"), std::string::npos) << manual;
 
     const std::set<std::string> inHelp = LongOptions(help.out);
