@@ -6,16 +6,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <filesystem>
 
 #include "app/cell_watch.h"
 #include "app/list/image_grid_model.h"
-#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/settings/saving_options.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "core/batch/test_files.h"
 
@@ -97,8 +100,9 @@ private slots:
     }
 
     // A whole run: every row written, its output name back in the grid (the
-    // grid hears the run's write-back from the list), the log newest first,
-    // the bar full and the count in the message.
+    // grid hears the run's write-back from the list), the log newest first
+    // with the failed row's reason under its error line and what the run did
+    // on top, the bar full and the count in the message.
     void fullRun() {
         TempFolder tmp;
         mirovane::testing::WriteImage(tmp.Path("a.png"), 30, 20);
@@ -122,8 +126,20 @@ private slots:
         QVERIFY(std::filesystem::exists(tmp.Path("out/a.jpg")));
         QVERIFY(std::filesystem::exists(tmp.Path("out/b.jpg")));
         QCOMPARE(w.GridModel()->index(0, ImageGridModel::NewFilenameColumn).data().toString(), QStringLiteral("a.jpg"));
+        QTRY_COMPARE(w.Status()->Text().section('\n', 0, 0),
+                     QStringLiteral("2 written, 1 failed, 0 skipped (missing source)"));
         const QStringList log = w.Status()->Text().split('\n');
-        QCOMPARE(log.mid(0, 3), (QStringList{"Loading b.bmp", "Error Loading Image", "Loading a.png"}));
+        QCOMPARE(log.mid(1, 2), (QStringList{"Loading b.bmp", "Error Loading Image"}));
+        const QString reason = Q(tmp.Path("broken.png")) + ": ";
+        QVERIFY2(log.value(3).startsWith(reason) && log.value(3).size() > reason.size(), qPrintable(log.value(3)));
+        QCOMPARE(log.value(4), QStringLiteral("Loading a.png"));
+        // The error line stands out; the others do not.
+        const QTextDocument* shown = w.Status()->LogView()->document();
+        const auto colour = [&](int line) {
+            return shown->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
+        };
+        QCOMPARE(colour(2), mirovane::app::StatusBox::ErrorColour());
+        QVERIFY(colour(1) != mirovane::app::StatusBox::ErrorColour());
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());
         QVERIFY(w.actions().start->isEnabled());
@@ -165,6 +181,11 @@ private slots:
         const int count = answers.Seen()[1].section(' ', 2, 2).toInt();
         QVERIFY2(count >= 1 && count < 40, qPrintable(answers.Seen()[1]));
         QTRY_VERIFY(!w.isprocessing());
+        // The bar shows how far the run got, and the log what it wrote.
+        QTRY_VERIFY(w.Status()->Text().section('\n', 0, 0).endsWith(" written, 0 failed, 0 skipped (missing source)"));
+        const int written = w.Status()->Text().section(' ', 0, 0).toInt();
+        QCOMPARE(w.ProgressBar()->value(), written);
+        QVERIFY(w.ProgressBar()->value() < w.ProgressBar()->maximum());
         QVERIFY(w.actions().clearList->isEnabled());
     }
 

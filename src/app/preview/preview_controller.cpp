@@ -1,15 +1,16 @@
 #include "app/preview/preview_controller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 
-#include "app/window/dialogs.h"
+#include "app/bridge/raster_image.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
-#include "app/bridge/raster_image.h"
 #include "app/preview/preview_pane.h"
+#include "app/window/dialogs.h"
 #include "core/batch/load_source.h"
 #include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
@@ -72,7 +73,10 @@ bool PreviewController::Busy() const {
 }
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    if (watched == grid_ && !EditingInGrid()) {
+        if (event->type() == QEvent::KeyPress) rowAtPress_ = grid_->currentIndex().row();
+        if (event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    }
     if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
     return QObject::eventFilter(watched, event);
 }
@@ -83,9 +87,23 @@ void PreviewController::CellClicked(int row, int column) {
     PreviewRow(column);
 }
 
+bool PreviewController::EditingInGrid() const {
+    // A key an in-place editor leaves unused still reaches the grid.
+    const QWidget* focus = QApplication::focusWidget();
+    return grid_ && focus && focus != grid_ && grid_->isAncestorOf(focus);
+}
+
 void PreviewController::KeyReleased(int key) {
-    if (list_.Count() == 0) return;
-    if (key == Qt::Key_Up && crow_ > 0) {
+    if (list_.Count() == 0 || (key != Qt::Key_Up && key != Qt::Key_Down)) return;
+    // When the grid moved its current row as the key went down, the preview
+    // follows the row the user sees marked.
+    const int current = grid_ ? grid_->currentIndex().row() : -1;
+    const bool moved = rowAtPress_ && *rowAtPress_ != current;
+    rowAtPress_.reset();
+    if (moved && current >= 0 && current < list_.Count()) {
+        crow_ = current;
+        PreviewRow(0);
+    } else if (key == Qt::Key_Up && crow_ > 0) {
         --crow_;
         PreviewRow(0);
     } else if (key == Qt::Key_Down && crow_ < list_.Count() - 1) {
@@ -102,7 +120,6 @@ void PreviewController::PreviewRow(int column) {
     after_->ClearImage();
     before_->setTitle("Before ");
     after_->setTitle("After ");
-    if (grid_ && crow_ < list_.Count()) grid_->selectRow(crow_);
     if (!IsPreviewColumn(column) || crow_ < 0 || crow_ >= list_.Count()) return;
 
     // The stages read a copy, so that the window may go on editing the store.

@@ -23,11 +23,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/window/about_box.h"
-#include "app/workspace/adding_runner.h"
-#include "app/window/app_texts.h"
-#include "app/workspace/contact_sheet_printer.h"
-#include "app/window/dialogs.h"
 #include "app/list/image_grid.h"
 #include "app/list/image_grid_model.h"
 #include "app/preview/full_screen_preview.h"
@@ -35,11 +30,16 @@
 #include "app/preview/preview_pane.h"
 #include "app/settings/property_model.h"
 #include "app/settings/property_sheet.h"
-#include "app/workspace/run_controller.h"
 #include "app/settings/saving_options.h"
+#include "app/window/about_box.h"
+#include "app/window/app_texts.h"
+#include "app/window/dialogs.h"
 #include "app/window/status_box.h"
-#include "app/workspace/thumbnail_filler.h"
 #include "app/window/update_window.h"
+#include "app/workspace/adding_runner.h"
+#include "app/workspace/contact_sheet_printer.h"
+#include "app/workspace/run_controller.h"
+#include "app/workspace/thumbnail_filler.h"
 #include "app/workspace/zip_command.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/assignment.h"
@@ -125,7 +125,8 @@ void MainWindow::CreateActions() {
     connect(adder_, &AddingRunner::Finished, this, &MainWindow::AddingFinished);
     connect(run_, &RunController::LogChanged, this, &MainWindow::ShowLog);
     connect(run_, &RunController::ProgressChanged, this, &MainWindow::RunProgress);
-    connect(run_, &RunController::Finished, this, &MainWindow::RunFinished);
+    connect(run_, qOverload<>(&RunController::Finished), this, &MainWindow::RunFinished);
+    connect(run_, &RunController::Summarised, this, &MainWindow::RunSummarised);
     connect(run_, &RunController::MessageRequested, this, [this](const QString& t) { ShowRunMessage(t, false); });
     connect(run_, &RunController::ErrorRequested, this, [this](const QString& t) { ShowRunMessage(t, true); });
     connect(run_, &RunController::FocusSelectFolderRequested, this,
@@ -149,7 +150,7 @@ void MainWindow::CreateCommands() {
 }
 
 void MainWindow::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(tr("File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(actions_.loadFiles);
     file->addAction(actions_.loadFolders);
     file->addAction(actions_.clearList);
@@ -159,10 +160,10 @@ void MainWindow::CreateMenus() {
     file->addAction(actions_.zipOriginals);
     file->addSeparator();
     file->addAction(actions_.exit);
-    QMenu* process = menuBar()->addMenu(tr("Process"));
+    QMenu* process = menuBar()->addMenu(tr("&Process"));
     process->addAction(actions_.start);
     process->addAction(actions_.stop);
-    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(actions_.helpFile);
     help->addSeparator();
     help->addAction(actions_.checkForUpdates);
@@ -185,10 +186,14 @@ void MainWindow::CreateLayout() {
     layout->addLayout(buttonBar);
 
     tabs_ = new QTabWidget(central);
+    // Every caption whole, with no scroll arrows: the tabs claim their width.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
     model_ = new ImageGridModel(list_, this);
     grid_ = new ImageGrid(model_, tabs_);
     grid_->setObjectName(QStringLiteral("ccenter"));
     thumbs_ = new ThumbnailFiller(grid_, this);
+    grid_->addAction(actions_.deleteRow);  // its Delete key
     connect(grid_, &ImageGrid::PathsDropped, this, &MainWindow::DropPaths);
     connect(grid_, &ImageGrid::PopupRequested, this, &MainWindow::ShowPopup);
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::UpdateCommandStates);
@@ -505,6 +510,15 @@ void MainWindow::RunFinished() {
     preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
     preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
     UpdateCommandStates();
+}
+
+void MainWindow::RunSummarised(const RunSummary& summary) {
+    if (summary.outcome == RunSummary::Outcome::Aborted) return;
+    // Under the completion message, what became of every row.
+    Log().Add(RunSummaryLine(summary));
+    // A stopped run's bar shows how far it got, not a full bar.
+    if (summary.outcome == RunSummary::Outcome::Stopped)
+        ShowProgress(summary.written + summary.failed + summary.missing, summary.rows);
 }
 
 void MainWindow::ShowRunMessage(const QString& text, bool error) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commands/main_actions.h"
+#include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
@@ -131,6 +132,7 @@ private:
     void ShowLog();
     void RunProgress(int position, int maximum);
     void RunFinished();
+    void RunSummarised(const RunSummary& summary);
     // The run's messages are shown one after the other, never one inside another.
     void ShowRunMessage(const QString& text, bool error);
     void ShowPendingMessages();

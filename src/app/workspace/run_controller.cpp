@@ -7,6 +7,7 @@ namespace mirovane::app {
 RunController::RunController(Settings& settings, ImageList& list, QObject* parent)
     : QObject(parent), runner_(settings, list, *this) {
     qRegisterMetaType<mirovane::PreviewPanel>("mirovane::PreviewPanel");
+    qRegisterMetaType<mirovane::RunSummary>("mirovane::RunSummary");
     runner_.Log().SetListener([this](const std::string&) { emit LogChanged(); });
 }
 
@@ -70,6 +71,16 @@ void RunController::AddToContactSheet(int, const WorkImage& image, const std::st
 
 void RunController::PrintContactSheet() {
     emit ContactSheetPrintRequested();
+}
+
+void RunController::RowFailed(int, const CoreError& error) {
+    // The row's error line is followed by the path and why it failed. A
+    // missing source has no such line.
+    if (!error.Stage().empty()) runner_.Log().AddBelow(error.Stage(), error.what());
+}
+
+void RunController::Finished(RunSummary summary) {
+    emit Summarised(summary);
 }
 
 }  // namespace mirovane::app

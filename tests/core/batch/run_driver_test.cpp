@@ -45,6 +45,26 @@ TEST(StatusLog, NewestFirstWithEffectsErrorsOneLineLower) {
     EXPECT_EQ(small.Count(), 50u);
 }
 
+// A row's error line is followed by why the row failed, whichever line it
+// is among equal ones and wherever the effects error sits.
+TEST(StatusLog, AddBelowTheNewestEqualLine) {
+    StatusLog log;
+    Strings heard;
+    log.SetListener([&](const std::string& l) { heard.push_back(l); });
+    log.AddBelow("Error Loading Image", "/a.png: not there");  // no such line: nothing
+    EXPECT_EQ(log.Count(), 0u);
+    log.Add("Error Loading Image");
+    log.Add("Loading b.png");
+    log.Add("Error Loading Image");
+    log.AddBelow("Error Loading Image", "/b.png: broken");
+    log.Add("Loading c.jpg");
+    log.Add("Error Applying Image Effects");
+    log.AddBelow("Error Applying Image Effects", "/c.jpg: out of memory");
+    EXPECT_EQ(log.Lines(), (Strings{"Loading c.jpg", "Error Applying Image Effects", "/c.jpg: out of memory",
+                                    "Error Loading Image", "/b.png: broken", "Loading b.png", "Error Loading Image"}));
+    EXPECT_EQ(heard.back(), "/c.jpg: out of memory");
+}
+
 TEST_F(RunFixture, StartRefusesWithoutRowsOrSaveFolder) {
     EXPECT_TRUE(runner.StartBatch());
     EXPECT_EQ(observer.messages, Strings{"There is No Photos to Process"});
@@ -310,6 +330,7 @@ TEST_F(RunFixture, RowFailuresKeepPathStageAndReason) {
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(summary.written, 1);
     EXPECT_EQ(summary.count, 3);
+    EXPECT_EQ(RunSummaryLine(summary), "1 written, 1 failed, 1 skipped (missing source)");
 }
 
 TEST_F(RunFixture, AStopRequestedBeforeTheRunIsNotLost) {
