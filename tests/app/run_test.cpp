@@ -6,19 +6,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <filesystem>
 
 #include "app/cell_watch.h"
 #include "app/list/image_grid_model.h"
+#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/settings/saving_options.h"
-#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "core/batch/test_files.h"
 

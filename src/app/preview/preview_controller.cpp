@@ -1,16 +1,16 @@
 #include "app/preview/preview_controller.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
+#include <QApplication>
 
-#include "app/bridge/raster_image.h"
+#include "app/window/dialogs.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
+#include "app/bridge/raster_image.h"
 #include "app/preview/preview_pane.h"
-#include "app/window/dialogs.h"
 #include "core/batch/load_source.h"
 #include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
