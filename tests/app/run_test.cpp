@@ -1,24 +1,26 @@
 // Runs from the window: Start and Stop on real files, the refusals while a
 // run is in progress, and the rename-only run from the same Start.
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <filesystem>
-#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <filesystem>
 
 #include "app/cell_watch.h"
 #include "app/list/image_grid_model.h"
-#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/settings/saving_options.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "core/batch/test_files.h"
 
@@ -143,6 +145,56 @@ private slots:
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());
         QVERIFY(w.actions().start->isEnabled());
+    }
+
+    // A run that would write over the pictures it reads asks once first; only
+    // Yes runs it, No and Escape start nothing.
+    void replacingSourcesAsksFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+        QTest::newRow("Escape") << "Escape";
+    }
+    void replacingSourcesAsksFirst() {
+        QFETCH(QString, answer);
+        TempFolder tmp;
+        const std::string a = tmp.Path("a.png"), b = tmp.Path("b.png");
+        mirovane::testing::WriteImage(a, 30, 20);
+        mirovane::testing::WriteImage(b, 20, 30);
+        const auto inode = [](const std::string& path) {
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            return st.st_ino;
+        };
+        const ino_t before = inode(a);
+        MainWindow w;
+        w.show();
+        w.AddFiles({Q(a), Q(b)});
+        WaitUntilAdded(w);
+        // The pictures' own folder, names and format kept (whatever earlier windows stored).
+        w.settings().SetSettingText("imageformat", "As Is");
+        w.settings().SetSettingChecked("filenamechangeruse", false);
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir()));
+        ModalAnswerer answers;
+        if (answer == "Yes")
+            answers.Yes().Ok();
+        else if (answer == "No")
+            answers.No();
+        else
+            answers.Then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        w.Button(w.actions().start)->click();
+        WaitUntilAnswered(answers);
+        QTRY_VERIFY(!w.isprocessing());
+        const QString question = "2 pictures would replace their own source files. Replace them?";
+        if (answer == "Yes") {
+            QCOMPARE(answers.Seen(), (QStringList{question, "Completed Processing 2 images"}));
+            QVERIFY(inode(a) != before);  // written anew
+        } else {
+            QCOMPARE(answers.Seen(), QStringList{question});
+            QCOMPARE(answers.Unexpected(), 0);
+            QCOMPARE(inode(a), before);
+            QVERIFY(!w.Status()->Text().contains("Loading"));
+        }
     }
 
     // While a run is in progress the commands that start work or remove rows

@@ -41,6 +41,8 @@
 #include "app/workspace/thumbnail_filler.h"
 #include "app/window/update_window.h"
 #include "app/workspace/zip_command.h"
+#include "core/batch/source_clashes.h"
+#include "core/common/text.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
@@ -53,6 +55,7 @@ const char* const kExitQuestion = "Do You Want to Exit?";
 const char* const kClearQuestion = "Do You Want to Clear this list?";
 const char* const kDeleteQuestion = "Do You Want to Delete this image from this list";
 const char* const kSubfolderQuestion = "Do You Want to Include Sub Folders in the Search?";
+const char* const kReplaceSourcesQuestion = "%1 pictures would replace their own source files. Replace them?";
 const char* const kProfileFilter = "Settings Profile File|*.xml";
 const char* const kPictureFilter =
     "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Photos|*.jpg;*.jpeg;*.jpe|"
@@ -491,8 +494,24 @@ void MainWindow::ShowLog() {
 void MainWindow::StartBatch() {
     if (isprocessing()) return;
     CommitEdits();
+    if (!ConfirmReplacedSources()) return;
     run_->SetPreviewWidth(before_->width());
     if (run_->Start()) UpdateCommandStates();
+}
+
+bool MainWindow::ConfirmReplacedSources() {
+    // A rename-only run never re-encodes, and a run refused for want of rows
+    // or a save folder writes nothing.
+    if (list_.Count() == 0 || Trim(settings_.SettingText("savefolder")).empty() ||
+        settings_.SettingChecked("dofilenamechangeonly"))
+        return true;
+    size_t replaced = 0;
+    try {
+        replaced = RowsReplacingSources(list_, settings_).size();
+    } catch (const ConversionError&) {
+        return true;  // the run itself reports the naming setting
+    }
+    return replaced == 0 || AskYesNo(this, QString::fromUtf8(kReplaceSourcesQuestion).arg(replaced));
 }
 
 void MainWindow::RequestStop() {

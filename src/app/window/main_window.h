@@ -120,6 +120,9 @@ private:
     // The one place that decides which command is enabled.
     void UpdateCommandStates();
     void ShowCount();
+    // Asks before a run whose outputs would replace source files of the list;
+    // false when the user says no.
+    bool ConfirmReplacedSources();
     // Zipping or collecting a contact sheet, off this thread.
     bool Busy() const;
     void ShowProgress(int position, int maximum);
