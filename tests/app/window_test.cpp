@@ -203,16 +203,17 @@ private slots:
         for (int row = 0; row < 4; ++row)
             QCOMPARE(w.list().Field(row, mirovane::Column::Col_Orientation) == turned, row == 0 || row == 2);
 
-        // Up and Down inside the caption editor of row 2 change the text there.
-        ClickCell(w, 2, ImageGridModel::CaptionColumn);
+        // Up and Down inside the orientation editor of row 2 change the choice there.
+        ClickCell(w, 2, ImageGridModel::OrientationColumn);
         // A click on a marked row's cell opens its editor.
         QTRY_VERIFY(QApplication::focusWidget() != w.Grid());
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor && editor != w.Grid() && w.Grid()->isAncestorOf(editor));
         shown.clear();
-        QTest::keyClick(editor, Qt::Key_Down);
-        QTest::keyClick(editor, Qt::Key_Up);
-        QCOMPARE(preview->crow(), 2);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            QTest::keyClick(editor, key);
+            QCOMPARE(preview->crow(), 2);
+        }
         QTest::keyClick(editor, Qt::Key_Escape);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Grid()));
 
