@@ -16,6 +16,8 @@ PACKAGES=(
   libwebp-dev libheif-dev
   # text drawing
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # the contact sheet's PDF file
+  libcairo2-dev
   # archives and the version check
   libzip-dev libcurl4-openssl-dev
   # the desktop program
@@ -28,6 +30,8 @@ PACKAGES=(
   webp man-db
   # a second reader of embedded colour profiles; running the tool as another user
   exiv2 util-linux
+  # metadata fixtures written as other programs write them (XMP, EXIF, PNG eXIf)
+  libimage-exiftool-perl
 )
 
 missing=()

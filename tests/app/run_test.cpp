@@ -131,16 +131,17 @@ private slots:
         QTRY_COMPARE(w.Status()->Text().section('\n', 0, 0),
                      QStringLiteral("2 written, 1 failed, 0 skipped (missing source)"));
         const QStringList log = w.Status()->Text().split('\n');
-        QCOMPARE(log.mid(1, 2), (QStringList{"Loading b.bmp", "Error Loading Image"}));
-        const QString reason = Q(tmp.Path("broken.png")) + ": ";
-        QVERIFY2(log.value(3).startsWith(reason) && log.value(3).size() > reason.size(), qPrintable(log.value(3)));
-        QCOMPARE(log.value(4), QStringLiteral("Loading a.png"));
+        QCOMPARE(log.size() > 5, true);
+        QCOMPARE(log[1], QStringLiteral("Loading b.bmp"));
+        // Why the row failed, after the line that says where.
+        QVERIFY2(log[2].startsWith(Q(tmp.Path("broken.png") + ": damaged PNG file (")), qPrintable(log[2]));
+        QCOMPARE(log.mid(3, 2), (QStringList{"Error Loading Image", "Loading a.png"}));
         // The error line stands out; the others do not.
         const QTextDocument* shown = w.Status()->LogView()->document();
         const auto colour = [&](int line) {
             return shown->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
         };
-        QCOMPARE(colour(2), mirovane::app::StatusBox::ErrorColour());
+        QCOMPARE(colour(3), mirovane::app::StatusBox::ErrorColour());
         QVERIFY(colour(1) != mirovane::app::StatusBox::ErrorColour());
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());

@@ -69,14 +69,14 @@ void RunController::AddToContactSheet(int, const WorkImage& image, const std::st
     if (gallery_) gallery_->Add(image.raster(), outputName);
 }
 
-void RunController::PrintContactSheet() {
-    emit ContactSheetPrintRequested();
+void RunController::RowFailed(int, const CoreError& error) {
+    // The line above says which step failed; this one says why. A missing
+    // source is passed over without a word.
+    if (error.Kind() != ErrorKind::Missing) runner_.Log().Add(error.what());
 }
 
-void RunController::RowFailed(int, const CoreError& error) {
-    // The row's error line is followed by the path and why it failed. A
-    // missing source has no such line.
-    if (!error.Stage().empty()) runner_.Log().AddBelow(error.Stage(), error.what());
+void RunController::PrintContactSheet() {
+    emit ContactSheetPrintRequested();
 }
 
 void RunController::Finished(RunSummary summary) {

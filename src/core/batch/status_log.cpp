@@ -1,7 +1,5 @@
 #include "core/batch/status_log.h"
 
-#include <algorithm>
-
 namespace mirovane {
 
 void StatusLog::SetListener(Listener listener) {
@@ -17,18 +15,6 @@ void StatusLog::Add(const std::string& line) {
             lines_.insert(lines_.begin() + 1, line);
         else
             lines_.push_front(line);
-        listener = listener_;
-    }
-    if (listener) listener(line);
-}
-
-void StatusLog::AddBelow(const std::string& above, const std::string& line) {
-    Listener listener;
-    {
-        std::lock_guard lock(mutex_);
-        const auto at = std::find(lines_.begin(), lines_.end(), above);
-        if (at == lines_.end()) return;
-        lines_.insert(at + 1, line);
         listener = listener_;
     }
     if (listener) listener(line);

@@ -19,9 +19,6 @@ public:
 
     void SetListener(Listener listener);
     void Add(const std::string& line);
-    // Puts `line` just below the newest line that equals `above` (the window
-    // explains a row's error line this way); nothing when there is none.
-    void AddBelow(const std::string& above, const std::string& line);
     // The trimming step of a run: with more than `limit` lines, the line at
     // index `limit` is deleted.
     void Trim(size_t limit = kTrimLimit);

@@ -35,6 +35,14 @@ enum class SettingKind {
     WindowListField,
 };
 
+// The longest text a value may hold, in bytes: far above the longest useful
+// one (a caption of a few lines), far below what would slow a run down.
+inline constexpr size_t kMaxValueBytes = 32 * 1024;
+
+// ConversionError naming `element` ("setting prefix", "element <prefix.Text>")
+// when `value` is longer than kMaxValueBytes.
+void CheckValueLength(std::string_view element, std::string_view value);
+
 // One row of the settings catalogue (settings_catalogue.cpp holds the table).
 struct SettingDef {
     std::string name;
@@ -43,12 +51,20 @@ struct SettingDef {
     std::string group;       // "Saving Options", "Image Settings", "Filename Changer", ...
     std::string shownUnder;  // setting (or label) it is nested under in its sheet; empty at top level
     std::vector<std::string> choices;
-    bool typingAllowed = false;              // choice kinds: may the user type a value outside the list
-    int minimum = 0, maximum = 0, step = 0;  // numbers and track bars
-    std::string defaultValue;                // value text; check boxes "true"/"false"
+    bool typingAllowed = false;  // choice kinds: may the user type a value outside the list
+    // Numbers and track bars; a text setting with a range is an integer
+    // within it (IsIntegerText).
+    int minimum = 0, maximum = 0, step = 0;
+    std::string defaultValue;  // value text; check boxes "true"/"false"
     std::vector<std::string> storedKeys;
     std::string readers;  // which subsystems read it, for the curious
 };
+
+// A text setting read as an integer within the catalogue's range: any other
+// text is refused where it is set and raises ConversionError where it is read.
+inline bool IsIntegerText(const SettingDef& def) {
+    return def.kind == SettingKind::Text && def.maximum > def.minimum;
+}
 
 // The whole catalogue in display order.
 const std::vector<SettingDef>& SettingsCatalogue();
@@ -80,6 +96,7 @@ public:
     // and keep it within their range; numbers do the same, like their spin
     // control. Check boxes take "true"/"false" in any letter case.
     // ApplyStoredText, by contrast, keeps a restored number's text as it is.
+    // Both refuse a text longer than kMaxValueBytes (ConversionError).
     void SetSettingText(std::string_view name, std::string_view text);
     // Check boxes only (std::invalid_argument for any other kind).
     bool SettingChecked(std::string_view name) const;

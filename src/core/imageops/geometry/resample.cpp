@@ -12,6 +12,7 @@
 #include "core/imageops/geometry/resample_engine.h"
 #include "core/imageops/geometry/resample_simple.h"
 #include "core/imageops/geometry/resize_filters.h"
+#include "core/imageops/raster/dct_scale.h"
 #include "core/imageops/raster/limits.h"
 
 namespace mirovane {
@@ -156,14 +157,6 @@ void ResampleAlpha(const Raster& src, Raster& dst, TResampleFilter f) {
     dst.SetAlphaFullyOpaque(src.AlphaFullyOpaque());
 }
 
-// The reduction (2, 4 or 8) that turned a side of `full` pixels into one of
-// `reduced` (DCT scaling rounds up); 0 when none did.
-int ReductionOf(int full, int reduced) {
-    for (int d : {2, 4, 8})
-        if ((full + d - 1) / d == reduced) return d;
-    return 0;
-}
-
 }  // namespace
 
 long long RoundScaled(long long n, double ratio) {
@@ -178,10 +171,13 @@ ResampleSize SettledResampleSize(long long newWidth, long long newHeight, long l
     return size;
 }
 
-void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio) {
-    if (raster.Empty()) return;
+namespace {
+
+// The settled size of a resample of `raster`, refused when the result would
+// not fit the memory budget; the source's own size when nothing changes.
+Size CheckedResampleSize(const Raster& raster, int newWidth, int newHeight, bool maintainAspectRatio) {
     const int SW = raster.Width(), SH = raster.Height();
-    if (newWidth == SW && newHeight == SH) return;
+    if (newWidth == SW && newHeight == SH) return {SW, SH};
     const Size size = SettledResampleSize(newWidth, newHeight, SW, SH, maintainAspectRatio);
     if (size.width > kMaxSide || size.height > kMaxSide)
         throw ImageError("Cannot resample to " + std::to_string(size.width) + " x " + std::to_string(size.height) +
@@ -190,12 +186,31 @@ void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filte
     // colour), with its alpha plane.
     const size_t resultBytes = std::max(RowBytesFor(raster.Format(), 1), RowBytesFor(PixelFormat::ie24RGB, 1));
     CheckCanvasSize(size.width, size.height, static_cast<double>(resultBytes) + (raster.HasAlpha() ? 1 : 0));
-    if (size.width == SW && size.height == SH) return;
-    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
-    Raster out = ResamplePixels(raster, width, height, filter);
-    if (raster.HasAlpha()) ResampleAlpha(raster, out, filter);
+    return size;
+}
+
+Raster ResampledPixelsAndAlpha(const Raster& source, int width, int height, TResampleFilter filter) {
+    Raster out = ResamplePixels(source, width, height, filter);
+    if (source.HasAlpha()) ResampleAlpha(source, out, filter);
+    return out;
+}
+
+}  // namespace
+
+void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio) {
+    if (raster.Empty()) return;
+    const Size size = CheckedResampleSize(raster, newWidth, newHeight, maintainAspectRatio);
+    if (size.width == raster.Width() && size.height == raster.Height()) return;
+    Raster out = ResampledPixelsAndAlpha(raster, static_cast<int>(size.width), static_cast<int>(size.height), filter);
     if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
     raster = std::move(out);
+}
+
+Raster Resampled(const Raster& source, int newWidth, int newHeight, TResampleFilter filter) {
+    if (source.Empty()) return {};
+    const Size size = CheckedResampleSize(source, newWidth, newHeight, false);
+    if (size.width == source.Width() && size.height == source.Height()) return source;
+    return ResampledPixelsAndAlpha(source, static_cast<int>(size.width), static_cast<int>(size.height), filter);
 }
 
 }  // namespace mirovane
@@ -204,15 +219,16 @@ namespace mirovane {
 
 void ResampleReduced(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, int fullWidth,
                      int fullHeight) {
-    const int rx = ReductionOf(fullWidth, raster.Width()), ry = ReductionOf(fullHeight, raster.Height());
+    const int n = DctScaleOf(fullWidth, fullHeight, raster.Width(), raster.Height());
     const PixelFormat format = raster.Format();
     const bool direct = format == PixelFormat::ie8g || format == PixelFormat::ie16g || format == PixelFormat::ie24RGB;
     // The dedicated interpolators are centre-aligned, as DCT scaling is; the
     // other routes take the reduced picture as it is.
-    if (!rx || !ry || !direct || raster.HasAlpha() || !IsTableFilter(filter) || newWidth < 1 || newHeight < 1)
+    if (!n || !direct || raster.HasAlpha() || !IsTableFilter(filter) || newWidth < 1 || newHeight < 1)
         return Resample(raster, newWidth, newHeight, filter, false);
-    const Contributors cx = BuildReducedFilterContributors(raster.Width(), fullWidth, rx, newWidth, filter);
-    const Contributors cy = BuildReducedFilterContributors(raster.Height(), fullHeight, ry, newHeight, filter);
+    const double reduction = static_cast<double>(kDctScaleDenominator) / n;
+    const Contributors cx = BuildReducedFilterContributors(raster.Width(), fullWidth, reduction, newWidth, filter);
+    const Contributors cy = BuildReducedFilterContributors(raster.Height(), fullHeight, reduction, newHeight, filter);
     Raster out = TableFilter(raster, newWidth, newHeight, cx, cy);
     if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
     raster = std::move(out);
