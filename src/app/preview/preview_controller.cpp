@@ -1,10 +1,10 @@
 #include "app/preview/preview_controller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
-#include <QApplication>
 
 #include "app/bridge/raster_image.h"
 #include "app/preview/full_screen_preview.h"
