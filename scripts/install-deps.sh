@@ -28,6 +28,9 @@ PACKAGES=(
   webp man-db
   # a second reader of embedded colour profiles; running the tool as another user
   exiv2 util-linux
+  # the corpus of real files (scripts/fetch-corpus): ImageMagick reads every
+  # output back and, with the other tools, writes the layouts no package ships
+  imagemagick libimage-exiftool-perl libheif-examples libopenjp2-tools
 )
 
 missing=()

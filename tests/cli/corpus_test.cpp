@@ -177,6 +177,8 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
     if (files.empty())
         GTEST_SKIP() << "no corpus of real files in " << dir
                      << ": scripts/fetch-corpus fills it from Debian's package servers";
+    for (const char* tool : {"identify -version", "exiv2 --version"})
+        ASSERT_EQ(Shell(tool).status, 0) << tool << " does not run: bash scripts/install-deps.sh installs it";
     const OutputFormat format = GetParam();
     const fs::path here = MIROVANE_CORPUS_EXPECTATIONS;
     const auto refused = Table(here / "corpus_refused.tsv");
@@ -249,6 +251,7 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
                                sizeText(s->second.first, s->second.second) + ", we wrote " + wrote);
     }
 
+    int tagsCompared = 0;
     if (format.holdsExif) {
         const auto sourceTags = ExifTags(sources);
         const auto targetTags = ExifTags(targets);
@@ -257,6 +260,7 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
             if (s == sourceTags.end()) continue;
             const auto t = targetTags.find(r->target);
             for (const auto& [key, value] : s->second) {
+                ++tagsCompared;
                 const std::string kept = t == targetTags.end() || !t->second.count(key) ? "" : t->second.at(key);
                 if (kept != value)
                     problems.push_back(fs::relative(source, dir).string() + ": " + key + " \"" + value +
@@ -266,7 +270,8 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
     }
 
     std::cout << format.ext << ": " << files.size() << " files, " << written.size() << " written, " << refusedCount
-              << " refused as expected, " << knownCount << " listed as failing\n";
+              << " refused as expected, " << knownCount << " listed as failing, " << tagsCompared
+              << " camera and date tags compared\n";
     std::string list;
     for (const std::string& p : problems) list += "  " + p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << list;
