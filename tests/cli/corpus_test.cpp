@@ -1,7 +1,7 @@
 // Real image files made by other programs (scripts/fetch-corpus keeps them
 // in a cache outside the source tree) through a run with the default
 // settings into every output format, read back by our reader and by
-// ImageMagick, their camera and date tags checked with exiv2.
+// ImageMagick, their camera, date and place tags checked with exiftool.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -55,23 +55,16 @@ std::vector<std::vector<std::string>> Table(const fs::path& path) {
     return rows;
 }
 
-// The expectation tables beside this test: a glob over the corpus paths, then
-// the formats it holds for ("*" for all) where the table has them, then the
-// text the reason must hold. The first row whose glob matches wins.
-struct Expectation {
-    std::string reason;
-    bool found = false;
-};
+// The tables beside this test, rows of a glob over the corpus paths and
+// further cells: the first row whose glob matches the file, or nullptr.
+const std::vector<std::string>* RowFor(const std::vector<std::vector<std::string>>& table, const std::string& file) {
+    for (const auto& row : table)
+        if (row.size() >= 2 && fnmatch(row[0].c_str(), file.c_str(), 0) == 0) return &row;
+    return nullptr;
+}
 
-Expectation Expected(const std::vector<std::vector<std::string>>& table, const std::string& file, const char* ext,
-                     bool byFormat) {
-    for (const auto& row : table) {
-        if (row.size() < (byFormat ? 3u : 2u) || fnmatch(row[0].c_str(), file.c_str(), 0) != 0) continue;
-        if (byFormat && row[1] != "*" && ("," + row[1] + ",").find(std::string(",") + ext + ",") == std::string::npos)
-            continue;
-        return {row.back(), true};
-    }
-    return {};
+bool HoldsFormat(const std::string& formats, const char* ext) {
+    return formats == "*" || ("," + formats + ",").find(std::string(",") + ext + ",") != std::string::npos;
 }
 
 // One object of --report: flat, with string and integer values.
@@ -141,29 +134,24 @@ std::map<std::string, std::pair<int, int>> Identify(const std::vector<std::strin
     return sizes;
 }
 
-// The camera and date tags of each file as exiv2 reads them.
-const char* const kExifTags[] = {"Exif.Image.Make", "Exif.Image.Model", "Exif.Photo.DateTimeOriginal",
-                                 "Exif.GPSInfo.GPSLatitude"};
+// The camera, date and place tags of each file as exiftool reads them (a
+// reader apart from the library we write them with); tags a file lacks or
+// leaves blank are left out.
+const char* const kExifTags[] = {"Make", "Model", "DateTimeOriginal", "GPSLatitude"};
 
 std::map<std::string, std::map<std::string, std::string>> ExifTags(const std::vector<std::string>& paths) {
     std::map<std::string, std::map<std::string, std::string>> tags;
     if (paths.empty()) return tags;
-    std::string command = "exiv2 -q -Pkv";
-    for (const char* key : kExifTags) command += std::string(" -g ") + key;
-    // With one file exiv2 leaves out the file name: give it at least two.
-    std::vector<std::string> files = paths;
-    if (files.size() == 1) files.push_back(files[0]);
-    const ShellResult r = Shell(command + Quoted(files) + " 2>/dev/null");
+    std::string format = "$Directory/$FileName";
+    for (const char* tag : kExifTags) format += std::string("\t$EXIF:") + tag;
+    const ShellResult r = Shell("exiftool -q -q -n -f -p '" + format + "'" + Quoted(paths) + " 2>/dev/null");
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);) {
-        const size_t key = line.find("  Exif.");
-        if (key == std::string::npos) continue;
-        std::istringstream rest(line.substr(key));
-        std::string name, value;
-        rest >> name;
-        std::getline(rest >> std::ws, value);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
-        tags[line.substr(0, key)][name] = value;
+        std::istringstream cells(line);
+        std::string path, value;
+        std::getline(cells, path, '\t');
+        for (const char* tag : kExifTags)
+            if (std::getline(cells, value, '\t') && value != "-" && !value.empty()) tags[path][tag] = value;
     }
     return tags;
 }
@@ -177,7 +165,7 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
     if (files.empty())
         GTEST_SKIP() << "no corpus of real files in " << dir
                      << ": scripts/fetch-corpus fills it from Debian's package servers";
-    for (const char* tool : {"identify -version", "exiv2 --version"})
+    for (const char* tool : {"identify -version", "exiftool -ver"})
         ASSERT_EQ(Shell(tool).status, 0) << tool << " does not run: bash scripts/install-deps.sh installs it";
     const OutputFormat format = GetParam();
     const fs::path here = MIROVANE_CORPUS_EXPECTATIONS;
@@ -192,89 +180,103 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
     ASSERT_LT(run.status, 1000) << "mirovane-batch died:\n" << run.err;
     const std::map<std::string, Row> report = ReadReport(tmp.Path("report.jsonl"));
 
-    std::vector<std::string> problems;
-    std::vector<std::pair<std::string, const Row*>> written;  // source, row
-    int refusedCount = 0, knownCount = 0;
+    // What went wrong, by corpus file.
+    std::vector<std::pair<std::string, std::string>> problems;
+    std::vector<std::pair<std::string, const Row*>> written;  // corpus file, row
+    int refusedCount = 0;
     for (const std::string& f : files) {
-        const std::string source = (dir / f).string();
-        const auto it = report.find(source);
+        const auto it = report.find((dir / f).string());
         if (it == report.end()) {
-            problems.push_back(f + ": no row in the report");
+            problems.emplace_back(f, "no row in the report");
             continue;
         }
         const Row& r = it->second;
-        Expectation e = Expected(refused, f, format.ext, false);
-        const bool mustRefuse = e.found;
-        if (!mustRefuse) e = Expected(knownFailures, f, format.ext, true);
-        if (e.found) {
-            ++(mustRefuse ? refusedCount : knownCount);
-            if (r.status != "failed" || r.reason.find(e.reason) == std::string::npos)
-                problems.push_back(f + (mustRefuse ? ": should be refused (" : ": listed as failing (") + e.reason +
-                                   "), got " + r.status + " " + r.reason);
+        if (const auto* refusal = RowFor(refused, f)) {
+            ++refusedCount;
+            if (r.status != "failed" || r.reason.find(refusal->back()) == std::string::npos)
+                problems.emplace_back(f, "should be refused (" + refusal->back() + "), got " + r.status + " " + r.reason);
         } else if (r.status != "written") {
-            problems.push_back(f + ": " + r.status + ": " + r.reason);
+            problems.emplace_back(f, r.status + ": " + r.reason);
         } else {
-            written.emplace_back(source, &r);
+            written.emplace_back(f, &r);
         }
     }
 
     // The size we wrote, as our reader and ImageMagick read the output, and as
     // ImageMagick reads the source (the default settings keep the size).
     std::vector<std::string> sources, targets;
-    for (const auto& [source, r] : written) {
-        sources.push_back(source);
+    for (const auto& [f, r] : written) {
+        sources.push_back((dir / f).string());
         targets.push_back(r->target);
     }
     const auto sourceSizes = Identify(sources, true);
     const auto targetSizes = Identify(targets, false);
     auto sizeText = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
-    for (const auto& [source, r] : written) {
-        const std::string name = fs::relative(source, dir).string();
+    for (const auto& [f, r] : written) {
         const std::string wrote = sizeText(r->width, r->height);
         try {
             WorkImage back;
             LoadImage(r->target, back);
             if (sizeText(back.Width(), back.Height()) != wrote)
-                problems.push_back(name + ": wrote " + wrote + ", our reader reads " +
-                                   sizeText(back.Width(), back.Height()));
+                problems.emplace_back(f, "wrote " + wrote + ", our reader reads " + sizeText(back.Width(), back.Height()));
         } catch (const std::exception& e) {
-            problems.push_back(name + ": our reader refuses the output: " + e.what());
+            problems.emplace_back(f, std::string("our reader refuses the output: ") + e.what());
         }
         if (const auto t = targetSizes.find(r->target); t == targetSizes.end())
-            problems.push_back(name + ": ImageMagick cannot read the output");
+            problems.emplace_back(f, "ImageMagick cannot read the output");
         else if (sizeText(t->second.first, t->second.second) != wrote)
-            problems.push_back(name + ": wrote " + wrote + ", ImageMagick reads " +
-                               sizeText(t->second.first, t->second.second));
-        if (const auto s = sourceSizes.find(source);
+            problems.emplace_back(f, "wrote " + wrote + ", ImageMagick reads " +
+                                         sizeText(t->second.first, t->second.second));
+        if (const auto s = sourceSizes.find((dir / f).string());
             s != sourceSizes.end() && sizeText(s->second.first, s->second.second) != wrote)
-            problems.push_back(name + ": ImageMagick reads the source as " +
-                               sizeText(s->second.first, s->second.second) + ", we wrote " + wrote);
+            problems.emplace_back(f, "ImageMagick reads the source as " + sizeText(s->second.first, s->second.second) +
+                                         ", we wrote " + wrote);
     }
 
     int tagsCompared = 0;
     if (format.holdsExif) {
         const auto sourceTags = ExifTags(sources);
-        const auto targetTags = ExifTags(targets);
-        for (const auto& [source, r] : written) {
-            const auto s = sourceTags.find(source);
+        std::vector<std::string> tagged;
+        for (const auto& [f, r] : written)
+            if (sourceTags.count((dir / f).string())) tagged.push_back(r->target);
+        const auto targetTags = ExifTags(tagged);
+        for (const auto& [f, r] : written) {
+            const auto s = sourceTags.find((dir / f).string());
             if (s == sourceTags.end()) continue;
             const auto t = targetTags.find(r->target);
-            for (const auto& [key, value] : s->second) {
+            for (const auto& [tag, value] : s->second) {
                 ++tagsCompared;
-                const std::string kept = t == targetTags.end() || !t->second.count(key) ? "" : t->second.at(key);
-                if (kept != value)
-                    problems.push_back(fs::relative(source, dir).string() + ": " + key + " \"" + value +
-                                       "\" became \"" + kept + "\"");
+                const std::string kept = t == targetTags.end() || !t->second.count(tag) ? "" : t->second.at(tag);
+                if (kept != value) problems.emplace_back(f, "EXIF " + tag + " \"" + value + "\" became \"" + kept + "\"");
             }
         }
     }
 
+    // Problems listed in corpus_known_failures.tsv (glob, formats, text the
+    // problem holds) are expected, and so must still happen.
+    std::vector<bool> happened(knownFailures.size());
+    std::string open;
+    int listed = 0;
+    for (const auto& [f, message] : problems) {
+        bool known = false;
+        for (size_t i = 0; i < knownFailures.size() && !known; ++i) {
+            const auto& row = knownFailures[i];
+            known = row.size() >= 3 && fnmatch(row[0].c_str(), f.c_str(), 0) == 0 && HoldsFormat(row[1], format.ext) &&
+                    message.find(row[2]) != std::string::npos;
+            if (known) happened[i] = true;
+        }
+        if (known) ++listed;
+        else open += "  " + f + ": " + message + "\n";
+    }
+    for (size_t i = 0; i < knownFailures.size(); ++i)
+        if (!happened[i] && knownFailures[i].size() >= 3 && HoldsFormat(knownFailures[i][1], format.ext))
+            open += "  " + knownFailures[i][0] + ": listed as failing (" + knownFailures[i][2] +
+                    ") but does not: take it off corpus_known_failures.tsv\n";
+
     std::cout << format.ext << ": " << files.size() << " files, " << written.size() << " written, " << refusedCount
-              << " refused as expected, " << knownCount << " listed as failing, " << tagsCompared
-              << " camera and date tags compared\n";
-    std::string list;
-    for (const std::string& p : problems) list += "  " + p + "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << list;
+              << " refused as expected, " << listed << " known failures, " << tagsCompared
+              << " camera, date and place tags compared\n";
+    EXPECT_TRUE(open.empty()) << open;
 }
 
 INSTANTIATE_TEST_SUITE_P(, Corpus,
