@@ -194,7 +194,8 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
         if (const auto* refusal = RowFor(refused, f)) {
             ++refusedCount;
             if (r.status != "failed" || r.reason.find(refusal->back()) == std::string::npos)
-                problems.emplace_back(f, "should be refused (" + refusal->back() + "), got " + r.status + " " + r.reason);
+                problems.emplace_back(f,
+                                      "should be refused (" + refusal->back() + "), got " + r.status + " " + r.reason);
         } else if (r.status != "written") {
             problems.emplace_back(f, r.status + ": " + r.reason);
         } else {
@@ -218,15 +219,16 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
             WorkImage back;
             LoadImage(r->target, back);
             if (sizeText(back.Width(), back.Height()) != wrote)
-                problems.emplace_back(f, "wrote " + wrote + ", our reader reads " + sizeText(back.Width(), back.Height()));
+                problems.emplace_back(f,
+                                      "wrote " + wrote + ", our reader reads " + sizeText(back.Width(), back.Height()));
         } catch (const std::exception& e) {
             problems.emplace_back(f, std::string("our reader refuses the output: ") + e.what());
         }
         if (const auto t = targetSizes.find(r->target); t == targetSizes.end())
             problems.emplace_back(f, "ImageMagick cannot read the output");
         else if (sizeText(t->second.first, t->second.second) != wrote)
-            problems.emplace_back(f, "wrote " + wrote + ", ImageMagick reads " +
-                                         sizeText(t->second.first, t->second.second));
+            problems.emplace_back(
+                f, "wrote " + wrote + ", ImageMagick reads " + sizeText(t->second.first, t->second.second));
         if (const auto s = sourceSizes.find((dir / f).string());
             s != sourceSizes.end() && sizeText(s->second.first, s->second.second) != wrote)
             problems.emplace_back(f, "ImageMagick reads the source as " + sizeText(s->second.first, s->second.second) +
@@ -247,7 +249,8 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
             for (const auto& [tag, value] : s->second) {
                 ++tagsCompared;
                 const std::string kept = t == targetTags.end() || !t->second.count(tag) ? "" : t->second.at(tag);
-                if (kept != value) problems.emplace_back(f, "EXIF " + tag + " \"" + value + "\" became \"" + kept + "\"");
+                if (kept != value)
+                    problems.emplace_back(f, "EXIF " + tag + " \"" + value + "\" became \"" + kept + "\"");
             }
         }
     }
@@ -265,11 +268,21 @@ TEST_P(Corpus, EveryFileThatLoadsIsWrittenAndReadsBackAlike) {
                     message.find(row[2]) != std::string::npos;
             if (known) happened[i] = true;
         }
-        if (known) ++listed;
-        else open += "  " + f + ": " + message + "\n";
+        if (known)
+            ++listed;
+        else
+            open += "  " + f + ": " + message + "\n";
     }
+    // A line whose files this corpus lacks (a package that could not be had)
+    // says nothing.
+    auto inCorpus = [&](const std::string& glob) {
+        for (const std::string& f : files)
+            if (fnmatch(glob.c_str(), f.c_str(), 0) == 0) return true;
+        return false;
+    };
     for (size_t i = 0; i < knownFailures.size(); ++i)
-        if (!happened[i] && knownFailures[i].size() >= 3 && HoldsFormat(knownFailures[i][1], format.ext))
+        if (!happened[i] && knownFailures[i].size() >= 3 && HoldsFormat(knownFailures[i][1], format.ext) &&
+            inCorpus(knownFailures[i][0]))
             open += "  " + knownFailures[i][0] + ": listed as failing (" + knownFailures[i][2] +
                     ") but does not: take it off corpus_known_failures.tsv\n";
 
@@ -284,7 +297,9 @@ INSTANTIATE_TEST_SUITE_P(, Corpus,
                                            OutputFormat{"tif", true}, OutputFormat{"gif", false},
                                            OutputFormat{"bmp", false}, OutputFormat{"jp2", false},
                                            OutputFormat{"webp", true}),
-                         [](const ::testing::TestParamInfo<OutputFormat>& info) { return std::string(info.param.ext); });
+                         [](const ::testing::TestParamInfo<OutputFormat>& info) {
+                             return std::string(info.param.ext);
+                         });
 
 }  // namespace
 }  // namespace mirovane::testing
