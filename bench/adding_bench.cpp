@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "support/temp_folder.h"
 
 namespace {

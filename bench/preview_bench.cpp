@@ -15,7 +15,7 @@
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
-#include "app/preview_pane.h"
+#include "app/preview/preview_pane.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/codecs/image_io.h"

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "app/app_texts.h"
-#include "app/main_window.h"
+#include "app/window/app_texts.h"
+#include "app/window/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

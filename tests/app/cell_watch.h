@@ -10,8 +10,8 @@
 #include <atomic>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/thumbnail_filler.h"
+#include "app/window/main_window.h"
+#include "app/workspace/thumbnail_filler.h"
 
 namespace mirovane::testing {
 

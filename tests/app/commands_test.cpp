@@ -11,13 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/app_texts.h"
-#include "app/contact_sheet_printer.h"
-#include "app/main_window.h"
+#include "app/window/app_texts.h"
+#include "app/workspace/contact_sheet_printer.h"
+#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
-#include "app/status_box.h"
-#include "app/update_window.h"
-#include "app/zip_command.h"
+#include "app/window/status_box.h"
+#include "app/window/update_window.h"
+#include "app/workspace/zip_command.h"
 #include "core/batch/test_files.h"
 #include "core/imagelist/image_list.h"
 #include "support/http_server.h"

@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "app/cell_watch.h"
-#include "app/image_grid.h"
-#include "app/image_grid_model.h"
-#include "app/main_window.h"
+#include "app/list/image_grid.h"
+#include "app/list/image_grid_model.h"
+#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
-#include "app/status_box.h"
-#include "app/thumbnail_filler.h"
+#include "app/window/status_box.h"
+#include "app/workspace/thumbnail_filler.h"
 #include "core/batch/test_files.h"
 
 using mirovane::ImageList;

@@ -17,15 +17,15 @@
 #include <atomic>
 #include <thread>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
 #include "app/preview/zoom_view.h"
-#include "app/preview_pane.h"
-#include "app/property_model.h"
-#include "app/property_sheet.h"
-#include "app/status_box.h"
+#include "app/preview/preview_pane.h"
+#include "app/settings/property_model.h"
+#include "app/settings/property_sheet.h"
+#include "app/window/status_box.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/batch/test_files.h"

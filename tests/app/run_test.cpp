@@ -12,11 +12,11 @@
 #include <filesystem>
 
 #include "app/cell_watch.h"
-#include "app/image_grid_model.h"
-#include "app/main_window.h"
+#include "app/list/image_grid_model.h"
+#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
-#include "app/saving_options.h"
-#include "app/status_box.h"
+#include "app/settings/saving_options.h"
+#include "app/window/status_box.h"
 #include "core/batch/test_files.h"
 
 using mirovane::app::ImageGridModel;

@@ -8,12 +8,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/image_grid_model.h"
-#include "app/main_window.h"
+#include "app/list/image_grid_model.h"
+#include "app/window/main_window.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/preview_controller.h"
 #include "app/preview/zoom_view.h"
-#include "app/preview_pane.h"
+#include "app/preview/preview_pane.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/persistence.h"
 #include "support/temp_folder.h"

@@ -13,13 +13,13 @@
 #include <QTest>
 #include <memory>
 
-#include "app/about_box.h"
-#include "app/main_window.h"
+#include "app/window/about_box.h"
+#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
-#include "app/property_model.h"
-#include "app/property_sheet.h"
-#include "app/saving_options.h"
-#include "app/status_box.h"
+#include "app/settings/property_model.h"
+#include "app/settings/property_sheet.h"
+#include "app/settings/saving_options.h"
+#include "app/window/status_box.h"
 #include "core/settings/settings.h"
 
 using mirovane::app::MainWindow;

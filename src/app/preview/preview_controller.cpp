@@ -5,11 +5,11 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
-#include "app/preview/raster_image.h"
-#include "app/preview_pane.h"
+#include "app/bridge/raster_image.h"
+#include "app/preview/preview_pane.h"
 #include "core/batch/load_source.h"
 #include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"

@@ -1,4 +1,4 @@
-#include "app/contact_sheet_printer.h"
+#include "app/workspace/contact_sheet_printer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 #include "core/batch/status_log.h"
 #include "core/batch/zip_originals.h"
 #include "core/common/errors.h"
@@ -72,7 +72,7 @@ void ContactSheetPrinter::Print() {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (dialog.exec() != QDialog::Accepted) return;
     try {
-        PrintPages(gallery_.Entries(), layout, printer);
+        PrintPages(gallery_, layout, printer);
     } catch (const std::exception& e) {
         ShowError(window_, QString::fromStdString(e.what()));
         return;
@@ -80,9 +80,9 @@ void ContactSheetPrinter::Print() {
     log_.Add(kPrintingContactSheet);
 }
 
-int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
-                                    QPrinter& printer) {
-    const int pages = layout.Pages(static_cast<int>(entries.size()));
+long long ContactSheetPrinter::PrintPages(const ContactSheetGallery& gallery, const ContactSheetLayout& layout,
+                                          QPrinter& printer) {
+    const long long pages = layout.Pages(gallery.Count());
     if (pages == 0) return 0;
     const int resolution = printer.resolution();
     const QRect area = printer.pageLayout().paintRectPixels(resolution);
@@ -94,9 +94,9 @@ int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entrie
     QPainter painter;
     if (!painter.begin(&printer)) throw FileError("The printer could not be started");
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int p = 0; p < pages; ++p) {
+    for (long long p = 0; p < pages; ++p) {
         if (p > 0) printer.newPage();
-        DrawContactSheetPage(entries, layout, p, page, dpi);
+        DrawContactSheetPage(gallery, layout, p, page, dpi);
         const QImage image(page.Data(), width, height, static_cast<qsizetype>(page.RowBytes()), QImage::Format_BGR888);
         painter.drawImage(QRect(0, 0, area.width(), area.height()), image);
     }

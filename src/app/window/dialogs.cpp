@@ -1,9 +1,9 @@
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/app_texts.h"
+#include "app/window/app_texts.h"
 
 namespace mirovane::app {
 

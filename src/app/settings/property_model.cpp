@@ -1,4 +1,4 @@
-#include "app/property_model.h"
+#include "app/settings/property_model.h"
 
 #include <QColor>
 #include <QFont>

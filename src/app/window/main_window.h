@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_actions.h"
+#include "app/commands/main_actions.h"
 #include "core/batch/status_log.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"

@@ -1,4 +1,4 @@
-#include "app/preview/raster_image.h"
+#include "app/bridge/raster_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/image_grid_model.h"
+#include "app/list/image_grid_model.h"
 
 #include <QSize>
 #include <QThread>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/preview/raster_image.h"
+#include "app/bridge/raster_image.h"
 
 namespace mirovane::app {
 

@@ -1,4 +1,4 @@
-#include "app/image_grid.h"
+#include "app/list/image_grid.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
-#include "app/image_grid_model.h"
+#include "app/list/image_grid_model.h"
 
 namespace mirovane::app {
 

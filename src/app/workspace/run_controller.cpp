@@ -1,6 +1,6 @@
-#include "app/run_controller.h"
+#include "app/workspace/run_controller.h"
 
-#include "app/preview/raster_image.h"
+#include "app/bridge/raster_image.h"
 
 namespace mirovane::app {
 

@@ -1,11 +1,11 @@
-#include "app/about_box.h"
+#include "app/window/about_box.h"
 
 #include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_texts.h"
+#include "app/window/app_texts.h"
 
 namespace mirovane::app {
 

@@ -1,4 +1,4 @@
-#include "app/status_box.h"
+#include "app/window/status_box.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>

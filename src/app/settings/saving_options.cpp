@@ -1,4 +1,4 @@
-#include "app/saving_options.h"
+#include "app/settings/saving_options.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 #include "core/settings/settings.h"
 
 namespace mirovane::app {

@@ -1,4 +1,4 @@
-#include "app/adding_runner.h"
+#include "app/workspace/adding_runner.h"
 
 #include <chrono>
 #include <memory>

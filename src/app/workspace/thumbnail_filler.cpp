@@ -1,10 +1,10 @@
-#include "app/thumbnail_filler.h"
+#include "app/workspace/thumbnail_filler.h"
 
 #include <memory>
 #include <vector>
 
-#include "app/image_grid.h"
-#include "app/image_grid_model.h"
+#include "app/list/image_grid.h"
+#include "app/list/image_grid_model.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imagelist/thumbnail.h"

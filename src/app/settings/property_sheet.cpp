@@ -1,9 +1,9 @@
-#include "app/property_sheet.h"
+#include "app/settings/property_sheet.h"
 
 #include <QHeaderView>
 
-#include "app/property_delegate.h"
-#include "app/property_model.h"
+#include "app/settings/property_delegate.h"
+#include "app/settings/property_model.h"
 
 namespace mirovane::app {
 

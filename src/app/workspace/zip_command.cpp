@@ -1,4 +1,4 @@
-#include "app/zip_command.h"
+#include "app/workspace/zip_command.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 #include "core/batch/zip_originals.h"
 #include "core/imagelist/image_list.h"
 

@@ -1,4 +1,4 @@
-#include "app/update_window.h"
+#include "app/window/update_window.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/app_texts.h"
-#include "app/dialogs.h"
+#include "app/window/app_texts.h"
+#include "app/window/dialogs.h"
 
 namespace mirovane::app {
 

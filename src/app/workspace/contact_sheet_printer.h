@@ -39,8 +39,8 @@ public:
     bool Busy() const { return busy_; }
 
     // Draws every page of the sheet onto `printer`; returns the page count.
-    static int PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
-                          QPrinter& printer);
+    static long long PrintPages(const ContactSheetGallery& gallery, const ContactSheetLayout& layout,
+                                QPrinter& printer);
 
 signals:
     void BusyChanged(bool busy);

@@ -1,4 +1,4 @@
-#include "app/main_actions.h"
+#include "app/commands/main_actions.h"
 
 #include <QAction>
 

@@ -1,4 +1,4 @@
-#include "app/property_delegate.h"
+#include "app/settings/property_delegate.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -10,8 +10,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include "app/dialogs.h"
-#include "app/property_model.h"
+#include "app/window/dialogs.h"
+#include "app/settings/property_model.h"
 #include "core/settings/settings.h"
 
 namespace mirovane::app {
