@@ -112,6 +112,19 @@ public:
     void RowWritten(int row, const std::string&, int width, int height) override {
         if (report) report->Written(row, width, height);
     }
+    // On standard error like the failed rows; the status line the run writes
+    // next is the same text and is not printed again.
+    void RowWarning(int row, const std::string& text) override {
+        printer_.Problem(text);
+        if (report) report->Warned(row, text);
+        toldWarning_ = text;
+    }
+    // False for the status line that repeats the warning just told.
+    bool StatusLineWanted(const std::string& line) {
+        if (toldWarning_.empty() || line != toldWarning_) return true;
+        toldWarning_.clear();
+        return false;
+    }
     void ClearContactSheet() override {
         if (sheet) sheet->Clear();
     }
@@ -139,6 +152,7 @@ public:
 
 private:
     Printer& printer_;
+    std::string toldWarning_;
 };
 
 // A watermark file that cannot be read: the reason, or empty when it can.
@@ -358,7 +372,9 @@ int Run(const Options& o) {
     std::optional<PdfContactSheet> sheet;
     if (!o.contactSheet.empty())
         observer.sheet = &sheet.emplace(settings, ShardFileName(o.contactSheet, o), runner.Log());
-    runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
+    runner.Log().SetListener([&](const std::string& line) {
+        if (observer.StatusLineWanted(line)) printer.Line(line);
+    });
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
     if (!o.report.empty()) observer.report = &report;

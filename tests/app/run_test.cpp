@@ -123,7 +123,11 @@ private slots:
         QVERIFY(std::filesystem::exists(tmp.Path("out/b.jpg")));
         QCOMPARE(w.GridModel()->index(0, ImageGridModel::NewFilenameColumn).data().toString(), QStringLiteral("a.jpg"));
         const QStringList log = w.Status()->Text().split('\n');
-        QCOMPARE(log.mid(0, 3), (QStringList{"Loading b.bmp", "Error Loading Image", "Loading a.png"}));
+        QCOMPARE(log.size() > 4, true);
+        QCOMPARE(log[0], QStringLiteral("Loading b.bmp"));
+        // Why the row failed, after the line that says where.
+        QVERIFY2(log[1].startsWith(Q(tmp.Path("broken.png") + ": damaged PNG file (")), qPrintable(log[1]));
+        QCOMPARE(log.mid(2, 2), (QStringList{"Error Loading Image", "Loading a.png"}));
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());
         QVERIFY(w.actions().start->isEnabled());

@@ -68,6 +68,12 @@ void RunController::AddToContactSheet(int, const WorkImage& image, const std::st
     if (gallery_) gallery_->Add(image.raster(), outputName);
 }
 
+void RunController::RowFailed(int, const CoreError& error) {
+    // The line above says which step failed; this one says why. A missing
+    // source is passed over without a word.
+    if (error.Kind() != ErrorKind::Missing) runner_.Log().Add(error.what());
+}
+
 void RunController::PrintContactSheet() {
     emit ContactSheetPrintRequested();
 }

@@ -60,6 +60,7 @@ private:
     void ClearContactSheet() override;
     void AddToContactSheet(int row, const WorkImage& image, const std::string& outputName) override;
     void PrintContactSheet() override;
+    void RowFailed(int row, const CoreError& error) override;
 
     BatchRunner runner_;
     std::jthread worker_;

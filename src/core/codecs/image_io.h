@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/codecs/dropped_part.h"
 #include "core/common/new_file.h"
 #include "core/imageops/raster/limits.h"  // the pixel limit and memory budget readers obey
 #include "core/imageops/raster/workimage.h"
@@ -42,6 +43,11 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format, con
 // spaces); never decodes pixels.
 IOParams LoadParameters(const std::string& path);
 
+// The bytes the picture takes once decoded (its header's width x height at
+// four bytes a pixel: colour and alpha), read without decoding; 0 when the
+// header cannot be read (the load will say why).
+uint64_t DecodedBytes(const std::string& path);
+
 // A small version for thumbnails: the embedded EXIF thumbnail of a JPEG when
 // present, else the cheapest decode (JPEG DCT scaling) no smaller than
 // maxWidth x maxHeight where the codec allows. The caller resamples.
@@ -53,12 +59,19 @@ Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight);
 // complete new one, whatever happens meanwhile (an existing file keeps its
 // permission bits). When `format` is Unknown it follows the path's
 // extension, else the format the image was loaded from, else JPEG.
-void SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
+// Metadata never costs the picture: the parts of it a library refuses are
+// left out and returned. A colour profile of more than a few megabytes is
+// left out too.
+std::vector<DroppedPart> SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
 
 // What SaveImage writes, left without a name in `path`'s folder: the caller
 // decides when and how it becomes `path` (NewFile::Commit). Dropping it
 // leaves nothing behind.
-NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format);
+struct EncodedFile {
+    NewFile file;
+    std::vector<DroppedPart> dropped;  // the metadata written without
+};
+EncodedFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format);
 
 // A baseline 4:2:0 (or grey) JPEG of the raster in memory, for the EXIF
 // thumbnail the run regenerates.

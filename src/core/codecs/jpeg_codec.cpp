@@ -161,12 +161,44 @@ JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
     }
 }
 
+// libjpeg keeps every APP1 (EXIF) and APP2 (ICC) segment it is asked to
+// keep, each up to 64 kB, however many a file holds. Before the header is
+// read, the segments up to the first scan are counted: together they must fit
+// the metadata bound. Leaves `f` at its start.
+void CheckKeptSegments(const std::string& path, FILE* f) {
+    uint64_t kept = 0;
+    int c = std::getc(f);
+    if (c == 0xFF && std::getc(f) == 0xD8) {
+        for (;;) {
+            while ((c = std::getc(f)) != EOF && c != 0xFF) {
+            }
+            while (c == 0xFF) c = std::getc(f);
+            if (c == EOF || c == 0xDA || c == 0xD9) break;
+            if ((c >= 0xD0 && c <= 0xD7) || c == 0x01) continue;
+            const int high = std::getc(f), low = std::getc(f);
+            if (low == EOF) break;
+            const int length = (high << 8) | low;
+            if (c == JPEG_APP0 + 1 || c == JPEG_APP0 + 2) kept += length;
+            if (length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) break;
+        }
+    }
+    std::rewind(f);
+    CheckMetadataSize(path, "EXIF and ICC segments", kept);
+}
+
+// Reads from `f` once its kept segments are known to be bounded.
+void AttachFile(Decompressor& d, const std::string& path, FILE* f) {
+    CheckKeptSegments(path, f);
+    d([&] { jpeg_stdio_src(&d.cinfo, f); });
+}
+
 // Asks libjpeg to keep the APP1 segments, where EXIF lives, and reads the
-// header.
+// header. Segments after the first scan are not kept: nothing reads them.
 void ReadHeader(Decompressor& d, bool keepExif) {
     d([&] {
         if (keepExif) jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&d.cinfo, TRUE);
+        jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0);
     });
 }
 
@@ -271,7 +303,11 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
     {
         JOCTET* iccData = nullptr;
         unsigned int iccSize = 0;
-        const bool found = d([&] { return jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) != 0; });
+        const bool found = d([&] {
+            const bool read = jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) != 0;
+            jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0);
+            return read;
+        });
         const std::unique_ptr<JOCTET, decltype(&std::free)> owned(iccData, &std::free);
         if (found && iccData) icc.assign(iccData, iccData + iccSize);
     }
@@ -325,12 +361,25 @@ void LoadParameters(const std::string& path, IOParams& params) {
     File f(path, "rb");
     Decompressor d;
     try {
-        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        AttachFile(d, path, f.get());
         ReadHeader(d, true);
         HeaderParams(d, params);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
     }
+}
+
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        AttachFile(d, path, f.get());
+        ReadHeader(d, false);
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+    width = d.cinfo.image_width;
+    height = d.cinfo.image_height;
 }
 
 // One row of blue, green, red pixels to CMYK as Adobe stores it: every value
@@ -433,7 +482,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& JpegCodec() {
-    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 
@@ -453,7 +502,7 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
     File f(path, "rb");
     Decompressor d;
     try {
-        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        AttachFile(d, path, f.get());
         return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, [&](int, int) {
             return std::pair<int, int>{maxWidth, maxHeight};
         });
@@ -467,7 +516,7 @@ void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IO
     File f(path, "rb");
     Decompressor d;
     try {
-        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        AttachFile(d, path, f.get());
         raster = Decode(d, path, FileSize(f.get()), where, &params, minimumSize);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
