@@ -5,11 +5,12 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "app/window/dialogs.h"
+#include "app/bridge/raster_image.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
-#include "app/bridge/raster_image.h"
 #include "app/preview/preview_pane.h"
+#include "app/preview/zoom_view.h"
+#include "app/window/dialogs.h"
 #include "core/batch/load_source.h"
 #include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
@@ -114,11 +115,11 @@ void PreviewController::PreviewRow(int column) {
         Raster processed;
         try {
             // The before pane is given a copy twice its width and the source's size.
-            shown->result =
-                previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
-                    shown->before = DisplayImage(source, 2 * paneWidth);
-                    shown->sourceSize = QSize(source.Width(), source.Height());
-                });
+            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop,
+                                                   [&](const Raster& source, int fileWidth, int fileHeight) {
+                                                       shown->before = DisplayImage(source, 2 * paneWidth);
+                                                       shown->sourceSize = QSize(fileWidth, fileHeight);
+                                                   });
             if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
             shown->after = ToQImage(shown->result.after);
         } catch (const std::exception& e) {
@@ -181,7 +182,7 @@ void PreviewController::PreviewSelectedFile() {
     const quint64 generation = ++generation_;
     const int paneWidth = paneWidth_;
     previews_.Post([this, generation, paneWidth](std::stop_token) {
-        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
+        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_, 2 * paneWidth));
         if (!file->loaded) return;
         QImage display;
         try {
@@ -189,7 +190,7 @@ void PreviewController::PreviewSelectedFile() {
         } catch (const std::exception&) {
             return;  // treated like a file that cannot be loaded
         }
-        const QSize size(file->image.Width(), file->image.Height());
+        const QSize size(file->fileWidth, file->fileHeight);
         file->image = Raster();
         QMetaObject::invokeMethod(
             this,
@@ -238,31 +239,38 @@ void PreviewController::PrepareAfterMenu() {
 void PreviewController::BeforeFullScreen() {
     const std::string path = pfilename_.toStdString();
     const quint64 generation = ++loadGeneration_;
-    fullScreenLoads_.Post([this, path, generation](std::stop_token stop) {
-        WorkImage image;
-        try {
-            // A newer request ends this load where it is.
-            const StopScope scope(stop);
-            LoadSource(path, image);
-        } catch (const std::exception&) {
-            return;  // no message: the window just does not open
+    const QSize view = fullScreen_->size();
+    fullScreenLoads_.Post([this, path, generation, view](std::stop_token stop) {
+        // The first paint needs only what fills the window; the full picture
+        // follows for zooming in.
+        for (const bool firstPaint : {true, false}) {
+            WorkImage image;
+            try {
+                // A newer request ends this load where it is.
+                const StopScope scope(stop);
+                LoadSource(path, image, firstPaint ? DisplayMinimum(view.width(), view.height()) : MinimumSize{});
+            } catch (const std::exception&) {
+                return;  // no message: the window just does not open
+            }
+            if (image.Empty() || stop.stop_requested()) return;
+            std::shared_ptr<QImage> shown;
+            try {
+                shown = std::make_shared<QImage>(ToQImage(image.raster()));
+            } catch (const std::exception&) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown, path, generation, firstPaint] {
+                    if (generation != loadGeneration_) return;
+                    if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
+                    fullScreen_->SetImage(*shown);
+                    fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+                    emit FullScreenShown();
+                },
+                Qt::QueuedConnection);
+            if (image.params.shrunkFromWidth == 0) return;  // already the full picture
         }
-        if (image.Empty() || stop.stop_requested()) return;
-        std::shared_ptr<QImage> shown;
-        try {
-            shown = std::make_shared<QImage>(ToQImage(image.raster()));
-        } catch (const std::exception&) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown, path, generation] {
-                if (generation != loadGeneration_) return;
-                fullScreen_->SetImage(*shown);
-                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
-                emit FullScreenShown();
-            },
-            Qt::QueuedConnection);
     });
 }
 

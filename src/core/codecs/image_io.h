@@ -33,7 +33,7 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format);
 
 // Shrink-on-load: given the picture's full size, the smallest size the caller
 // can use (0 x 0: the full size). A loader that can decode a reduced copy
-// cheaply (JPEG, by DCT scaling at 1/2, 1/4 or 1/8) goes down to it and
+// cheaply (JPEG, by DCT scaling at 1/8, 1/4 or 1/2) goes down to it and
 // records the full size in params.shrunkFromWidth/Height; other formats load
 // at full size. Not bit-identical to a full decode followed by resampling.
 using MinimumSize = std::function<std::pair<int, int>(int width, int height)>;

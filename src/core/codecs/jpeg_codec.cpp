@@ -25,6 +25,7 @@
 #include "core/codecs/metadata.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
+#include "core/imageops/raster/dct_scale.h"
 
 namespace mirovane::codecs {
 
@@ -268,7 +269,7 @@ void RequireScanData(const jpeg_decompress_struct& cinfo) {
 }
 
 // Decodes from a source already attached to `d`, holding `dataBytes` bytes.
-// With `minimumSize`, the decode is reduced by DCT scaling (1/2, 1/4 or 1/8)
+// With `minimumSize`, the decode is reduced by DCT scaling (1/8, 1/4 or 1/2)
 // as far as it stays no smaller than the size that function asks for the
 // picture's full size.
 Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Location where, IOParams* params,
@@ -279,18 +280,14 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
     CheckImageSize(path, cinfo.image_width, cinfo.image_height, 0);
     if (params) HeaderParams(d, *params);
 
-    const auto [maxW, maxH] =
+    const auto [minW, minH] =
         minimumSize ? minimumSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))
                     : std::pair<int, int>{0, 0};
-    if (maxW > 0 && maxH > 0) {
-        for (int denom : {8, 4, 2}) {
-            if ((cinfo.image_width + denom - 1) / denom >= static_cast<unsigned>(maxW) &&
-                (cinfo.image_height + denom - 1) / denom >= static_cast<unsigned>(maxH)) {
-                cinfo.scale_num = 1;
-                cinfo.scale_denom = denom;
-                break;
-            }
-        }
+    if (minW > 0 && minH > 0) {
+        const int n =
+            DctScaleFor(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), minW, minH);
+        cinfo.scale_num = static_cast<unsigned>(n);
+        cinfo.scale_denom = kDctScaleDenominator;
     }
     cinfo.dct_method = JDCT_ISLOW;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -314,7 +311,7 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
 
     d([&] { jpeg_start_decompress(&cinfo); });
     RequireScanData(cinfo);
-    if (params && cinfo.scale_denom > 1) {
+    if (params && cinfo.scale_num < cinfo.scale_denom) {
         params->shrunkFromWidth = static_cast<int>(cinfo.image_width);
         params->shrunkFromHeight = static_cast<int>(cinfo.image_height);
     }

@@ -444,10 +444,21 @@ TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
     EXPECT_EQ(embedded.Width(), 40);
     EXPECT_EQ(embedded.Height(), 30);
 
-    Save(tmp.Path("without.jpg"), Smooth(640, 480));
-    const Raster scaled = LoadThumbnail(tmp.Path("without.jpg"), 100, 100);
-    EXPECT_EQ(scaled.Width(), 160);  // 1/4: the smallest DCT scale still covering 100 x 100
-    EXPECT_EQ(scaled.Height(), 120);
+    // Without one: the smallest DCT scale still covering the box.
+    struct Case {
+        int width, height, box, scaledWidth, scaledHeight;
+    } cases[] = {
+        {800, 600, 40, 100, 75},    // 1/8
+        {640, 480, 100, 160, 120},  // 1/4
+        {200, 150, 40, 100, 75},    // 1/2: 1/4 would be 38 high
+        {60, 30, 40, 60, 30},       // no reduced scale covers it
+    };
+    for (const Case& c : cases) {
+        Save(tmp.Path("without.jpg"), Smooth(c.width, c.height));
+        const Raster scaled = LoadThumbnail(tmp.Path("without.jpg"), c.box, c.box);
+        EXPECT_EQ(scaled.Width(), c.scaledWidth) << c.width;
+        EXPECT_EQ(scaled.Height(), c.scaledHeight) << c.width;
+    }
 
     Save(tmp.Path("other.png"), Smooth(50, 20));
     EXPECT_EQ(LoadThumbnail(tmp.Path("other.png"), 10, 10).Width(), 50);
