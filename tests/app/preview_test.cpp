@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -26,6 +27,7 @@
 #include "app/settings/property_model.h"
 #include "app/settings/property_sheet.h"
 #include "app/window/status_box.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/batch/test_files.h"
@@ -98,7 +100,9 @@ struct Harness {
     PreviewPane* before = new PreviewPane("Before", &window);
     PreviewPane* after = new PreviewPane("After", &window);
     FullScreenPreview fullScreen{&window};
-    PreviewController controller{settings, list, log, before, after, &fullScreen, &window};
+    QThreadPool pool;
+    BackgroundTask previews{pool}, loads{pool};
+    PreviewController controller{settings, list, log, previews, loads, before, after, &fullScreen, &window};
 };
 
 }  // namespace

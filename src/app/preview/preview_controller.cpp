@@ -10,8 +10,8 @@
 #include "app/preview/image_pane.h"
 #include "app/bridge/raster_image.h"
 #include "app/preview/preview_pane.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/load_source.h"
-#include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
 #include "core/preview/pane_commands.h"
 #include "core/settings/settings.h"
@@ -26,8 +26,9 @@ struct PreviewController::Shown {
     QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
-PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
-                                     PreviewPane* after, FullScreenPreview* fullScreen, QWidget* window)
+PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, BackgroundTask& previews,
+                                     BackgroundTask& loads, PreviewPane* before, PreviewPane* after,
+                                     FullScreenPreview* fullScreen, QWidget* window)
     : QObject(window),
       settings_(settings),
       list_(list),
@@ -40,6 +41,8 @@ PreviewController::PreviewController(Settings& settings, ImageList& list, Status
       beforeFullScreen_(beforeMenu_->addAction("Full Screen Preview")),
       setCrop_(beforeMenu_->addAction("Set Crop Dimension")),
       afterFullScreen_(afterMenu_->addAction("Full Screen Preview")),
+      previews_(previews),
+      fullScreenLoads_(loads),
       previewer_(std::make_unique<Previewer>(log)) {
     connect(beforeFullScreen_, &QAction::triggered, this, &PreviewController::BeforeFullScreen);
     connect(setCrop_, &QAction::triggered, this, &PreviewController::SetCropFromSelection);
@@ -96,7 +99,6 @@ void PreviewController::KeyReleased(int key) {
 
 void PreviewController::PreviewRow(int column) {
     // Whatever is still on its way belongs to an older request.
-    const quint64 generation = ++generation_;
     previews_.Cancel();
     before_->ClearImage();
     after_->ClearImage();
@@ -109,7 +111,10 @@ void PreviewController::PreviewRow(int column) {
     auto snapshot = std::make_shared<Settings>(settings_);
     const int paneWidth = paneWidth_;
     const int row = crow_;
-    previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
+    previews_.Start([this, snapshot, paneWidth, row, column](std::stop_token stop,
+                                                              BackgroundTask::Generation generation) {
+        const std::lock_guard one(previewerMutex_);
+        if (stop.stop_requested()) return;
         auto shown = std::make_shared<Shown>();
         Raster processed;
         try {
@@ -129,12 +134,7 @@ void PreviewController::PreviewRow(int column) {
         }
         processed = std::move(shown->result.processed);
         shown->result.after = Raster();
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown, generation] {
-                if (generation == generation_) Show(*shown);
-            },
-            Qt::QueuedConnection);
+        previews_.Post(generation, [this, shown] { Show(*shown); });
         if (processed.Empty() || stop.stop_requested()) return;
 
         // The full-screen view's copy follows the panes: converting the
@@ -145,12 +145,9 @@ void PreviewController::PreviewRow(int column) {
         } catch (const std::exception&) {
             return;  // the view keeps what it had
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, full, generation] {
-                if (generation == generation_ && shownProcessed_) fullScreen_->SetImage(*full);
-            },
-            Qt::QueuedConnection);
+        previews_.Post(generation, [this, full] {
+            if (shownProcessed_) fullScreen_->SetImage(*full);
+        });
     });
 }
 
@@ -178,9 +175,8 @@ void PreviewController::Show(const Shown& shown) {
 }
 
 void PreviewController::PreviewSelectedFile() {
-    const quint64 generation = ++generation_;
     const int paneWidth = paneWidth_;
-    previews_.Post([this, generation, paneWidth](std::stop_token) {
+    previews_.Start([this, paneWidth](std::stop_token, BackgroundTask::Generation generation) {
         auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
         if (!file->loaded) return;
         QImage display;
@@ -191,15 +187,11 @@ void PreviewController::PreviewSelectedFile() {
         }
         const QSize size(file->image.Width(), file->image.Height());
         file->image = Raster();
-        QMetaObject::invokeMethod(
-            this,
-            [this, file, display, size, generation] {
-                if (generation != generation_) return;
-                before_->setTitle(QString::fromStdString(file->caption));
-                before_->SetImage(display, size);
-                emit PreviewShown();
-            },
-            Qt::QueuedConnection);
+        previews_.Post(generation, [this, file, display, size] {
+            before_->setTitle(QString::fromStdString(file->caption));
+            before_->SetImage(display, size);
+            emit PreviewShown();
+        });
     });
 }
 
@@ -237,12 +229,10 @@ void PreviewController::PrepareAfterMenu() {
 
 void PreviewController::BeforeFullScreen() {
     const std::string path = pfilename_.toStdString();
-    const quint64 generation = ++loadGeneration_;
-    fullScreenLoads_.Post([this, path, generation](std::stop_token stop) {
+    // A newer request ends this load where it is.
+    fullScreenLoads_.Start([this, path](std::stop_token stop, BackgroundTask::Generation generation) {
         WorkImage image;
         try {
-            // A newer request ends this load where it is.
-            const StopScope scope(stop);
             LoadSource(path, image);
         } catch (const std::exception&) {
             return;  // no message: the window just does not open
@@ -254,15 +244,11 @@ void PreviewController::BeforeFullScreen() {
         } catch (const std::exception&) {
             return;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown, path, generation] {
-                if (generation != loadGeneration_) return;
-                fullScreen_->SetImage(*shown);
-                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
-                emit FullScreenShown();
-            },
-            Qt::QueuedConnection);
+        fullScreenLoads_.Post(generation, [this, shown, path] {
+            fullScreen_->SetImage(*shown);
+            fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+            emit FullScreenShown();
+        });
     });
 }
 
@@ -273,7 +259,6 @@ void PreviewController::SetCropFromSelection() {
 
 void PreviewController::AfterFullScreen() {
     // A before load still on its way must not replace what this shows.
-    ++loadGeneration_;
     fullScreenLoads_.Cancel();
     fullScreen_->ShowWith(QString::fromStdString(AfterFullScreenCaption(afilename_.toStdString())));
     emit FullScreenShown();

@@ -1,8 +1,8 @@
 #pragma once
-// MainWindow: the one window of the program. It owns the settings store, the
-// image list and the run, shows them, and turns menu entries, buttons and
-// pop-up menus into calls of the core's operations. Long work (adding,
-// thumbnails, runs) happens off this thread and comes back as queued signals.
+// MainWindow: the one window of the program. It lays out and binds: the
+// workspace owns the settings, the image list, the run and every background
+// task; the window shows them and turns menu entries, buttons and pop-up
+// menus into their operations.
 
 #include <QMainWindow>
 #include <QMap>
@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "app/commands/main_actions.h"
+#include "app/workspace/workspace.h"
 #include "core/batch/status_log.h"
-#include "core/imagelist/image_list.h"
-#include "core/settings/settings.h"
 
 class QLabel;
 class QMenu;
@@ -23,7 +22,6 @@ class QTabWidget;
 
 namespace mirovane::app {
 
-class AddingRunner;
 class ImageGrid;
 class ImageGridModel;
 class ContactSheetPrinter;
@@ -45,14 +43,15 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Settings& settings() { return settings_; }
-    ImageList& list() { return list_; }
+    Settings& settings() { return workspace_.settings(); }
+    ImageList& list() { return workspace_.list(); }
+    Workspace& Work() { return workspace_; }
     const MainActions& actions() const { return actions_; }
 
     // The parts other windows and the tests reach.
     ImageGrid* Grid() const { return grid_; }
-    ImageGridModel* GridModel() const { return model_; }
-    RunController* Run() const { return run_; }
+    ImageGridModel* GridModel() const { return model_.get(); }
+    RunController* Run() { return &workspace_.Run(); }
     ThumbnailFiller* Thumbnails() const { return thumbs_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
@@ -107,6 +106,8 @@ public slots:
     void CheckForUpdates();
 
 protected:
+    // Asks "Do You Want to Exit?" once; on Yes the workspace shuts down and
+    // the window closes once it has.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -115,7 +116,7 @@ private:
     void CreateCommands();
     void CreateLayout();
     void ReadSettings();
-    void SaveSettings();
+    void ShutDown(const QString& error);
     // The one place that decides which command is enabled.
     void UpdateCommandStates();
     void ShowCount();
@@ -135,17 +136,16 @@ private:
     void ShowRunMessage(const QString& text, bool error);
     void ShowPendingMessages();
 
-    Settings settings_;
-    ImageList list_;
+    // First, so that it ends its work before any widget goes.
+    Workspace workspace_;
+    // Stops listening to the list before the workspace goes.
+    std::unique_ptr<ImageGridModel> model_;
     MainActions actions_;
 
     QMap<QAction*, QPushButton*> buttons_;
     QTabWidget* tabs_ = nullptr;
-    ImageGridModel* model_ = nullptr;
     ImageGrid* grid_ = nullptr;
-    AddingRunner* adder_ = nullptr;
     ThumbnailFiller* thumbs_ = nullptr;
-    RunController* run_ = nullptr;
     QList<PropertySheet*> sheets_;
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* previewSplitter_ = nullptr;
@@ -165,7 +165,6 @@ private:
     UpdateChecker* updateChecker_ = nullptr;
 
     bool includeSubfolders_ = true;
-    bool settingsSaved_ = false;
     QList<QPair<QString, bool>> pendingMessages_;
     bool showingMessage_ = false;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/window/dialogs.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/status_log.h"
 #include "core/batch/zip_originals.h"
 #include "core/common/errors.h"
@@ -26,12 +27,9 @@ constexpr int kMaxComposeDpi = 300;
 
 }  // namespace
 
-ContactSheetPrinter::ContactSheetPrinter(const Settings& settings, ImageList& list, StatusLog& log, QWidget* window)
-    : QObject(window), settings_(settings), list_(list), log_(log), window_(window) {}
-
-ContactSheetPrinter::~ContactSheetPrinter() {
-    if (worker_.joinable()) worker_.join();
-}
+ContactSheetPrinter::ContactSheetPrinter(const Settings& settings, ImageList& list, StatusLog& log,
+                                         BackgroundTask& task, QWidget* window)
+    : QObject(window), settings_(settings), list_(list), log_(log), task_(task), window_(window) {}
 
 void ContactSheetPrinter::PrintOnDemand() {
     if (busy_) return;
@@ -39,21 +37,22 @@ void ContactSheetPrinter::PrintOnDemand() {
         Inform(window_, QString::fromUtf8(kNoPhotos));
         return;
     }
-    if (worker_.joinable()) worker_.join();
     busy_ = true;
     emit BusyChanged(true);
-    worker_ = std::thread([this] {
+    task_.Start([this](std::stop_token, BackgroundTask::Generation generation) {
         WorkImage workpic;
-        PrepareContactSheet(gallery_, list_, workpic, log_, [this](int position, int maximum) {
-            QMetaObject::invokeMethod(
-                this, [this, position, maximum] { emit Progress(position, maximum); }, Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(this, &ContactSheetPrinter::Prepared, Qt::QueuedConnection);
+        try {
+            PrepareContactSheet(gallery_, list_, workpic, log_, [this, generation](int position, int maximum) {
+                task_.Post(generation, [this, position, maximum] { emit Progress(position, maximum); });
+            });
+        } catch (const CancelledError&) {
+            return;  // the program ends
+        }
+        task_.Post(generation, [this] { Prepared(); });
     });
 }
 
 void ContactSheetPrinter::Prepared() {
-    if (worker_.joinable()) worker_.join();
     Print();
     busy_ = false;
     emit BusyChanged(false);

@@ -1,11 +1,10 @@
 #pragma once
 // Printing the contact sheet from the window: the on-demand sheet of the
-// list's source files (collected on a worker thread while the progress bar
+// list's source files (collected as a background task while the progress bar
 // moves) and the run's sheet, both through the print dialog, which also
 // offers printing into a PDF file.
 
 #include <QObject>
-#include <thread>
 
 #include "core/batch/contact_sheet.h"
 
@@ -20,18 +19,21 @@ class StatusLog;
 
 namespace mirovane::app {
 
+class BackgroundTask;
+
 class ContactSheetPrinter : public QObject {
     Q_OBJECT
 public:
-    ContactSheetPrinter(const Settings& settings, ImageList& list, StatusLog& log, QWidget* window);
-    ~ContactSheetPrinter() override;
+    ContactSheetPrinter(const Settings& settings, ImageList& list, StatusLog& log, BackgroundTask& task,
+                        QWidget* window);
 
     // What a run collects (emptied when a run starts); safe to feed from the
     // run's thread.
     ContactSheetGallery& Gallery() { return gallery_; }
 
     // The Print Contact Sheet command: "There is No Photos" for an empty
-    // list; otherwise PrepareContactSheet off this thread, then Print().
+    // list; otherwise PrepareContactSheet off this thread, then Print(). The
+    // rows must not move meanwhile: Busy() holds the commands that move them.
     void PrintOnDemand();
     // PrintContactSheet: the print dialog, then every page of the gallery.
     // "Printing Contact Sheet" is logged only after printing.
@@ -52,9 +54,9 @@ private:
     const Settings& settings_;
     ImageList& list_;
     StatusLog& log_;
+    BackgroundTask& task_;
     QWidget* window_;
     ContactSheetGallery gallery_;
-    std::thread worker_;
     bool busy_ = false;
 };
 

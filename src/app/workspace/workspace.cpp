@@ -1,0 +1,82 @@
+#include "app/workspace/workspace.h"
+
+#include "app/workspace/adding_runner.h"
+#include "app/workspace/background_task.h"
+#include "app/workspace/run_controller.h"
+#include "core/settings/persistence.h"
+
+namespace mirovane::app {
+
+namespace {
+
+// Each kind of work has a thread of its own when it needs one; a stopping
+// job and its successor may briefly run side by side.
+constexpr int kMaxThreads = 32;
+
+}  // namespace
+
+Workspace::Workspace(QObject* parent) : QObject(parent) {
+    pool_.setMaxThreadCount(kMaxThreads);
+    run_ = std::make_unique<RunController>(settings_, list_, *NewTask());
+    adder_ = std::make_unique<AddingRunner>(*NewTask());
+}
+
+Workspace::~Workspace() {
+    EndWork();
+}
+
+QString Workspace::EndWork() {
+    adder_->Stop();
+    for (BackgroundTask* task : tasks_) task->CancelAndWait();
+    if (IsShutDown()) return {};
+    state_ = State::Closed;
+    return SaveSettings();
+}
+
+StatusLog& Workspace::Log() {
+    return run_->Log();
+}
+
+BackgroundTask* Workspace::NewTask() {
+    auto* task = new BackgroundTask(pool_, this);
+    tasks_.push_back(task);
+    connect(task, &BackgroundTask::Idle, this, [this] {
+        if (state_ == State::Stopping) FinishWhenIdle();
+    });
+    return task;
+}
+
+QString Workspace::RestoreSettings() {
+    try {
+        RestoreFromUserStore(settings_);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+QString Workspace::SaveSettings() {
+    try {
+        SaveToUserStore(settings_);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+void Workspace::Shutdown() {
+    if (state_ != State::Open) return;
+    state_ = State::Stopping;
+    adder_->Stop();
+    for (BackgroundTask* task : tasks_) task->Cancel();
+    FinishWhenIdle();
+}
+
+void Workspace::FinishWhenIdle() {
+    for (const BackgroundTask* task : tasks_)
+        if (task->Busy()) return;  // its Idle brings us back
+    state_ = State::Closed;
+    emit ShutDown(SaveSettings());
+}
+
+}  // namespace mirovane::app
