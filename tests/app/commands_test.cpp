@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,6 +16,8 @@
 #include "app/window/app_texts.h"
 #include "app/workspace/contact_sheet_printer.h"
 #include "app/window/main_window.h"
+#include "app/large_files.h"
+#include "app/list/image_grid.h"
 #include "app/modal_answerer.h"
 #include "app/window/status_box.h"
 #include "app/window/update_window.h"
@@ -185,6 +189,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 30000);
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.Status()->Text().count("Printing Contact Sheet"), 1);
+    }
+
+    // While the contact sheet is collected the commands that remove rows or
+    // start another pass over them are refused however they are reached,
+    // and the sheet goes on to its print dialog with every row.
+    void busyCollectionRefusesCommandsThatMoveRows() {
+        mirovane::testing::TempFolder tmp;
+        MainWindow w;
+        w.show();
+        w.AddFiles(mirovane::testing::ManyLargeFiles(tmp));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+        w.Grid()->selectRow(3);
+        ModalAnswerer answers;
+        answers.Cancel();
+        w.actions().printContactSheet->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+        QVERIFY(w.SheetPrinter()->Busy());
+        for (QAction* refused : {w.actions().clearList, w.actions().deleteRow, w.actions().start,
+                                 w.actions().zipOriginals, w.actions().printContactSheet}) {
+            QVERIFY2(!refused->isEnabled(), qPrintable(refused->text()));
+            refused->trigger();
+        }
+        w.ClearList();
+        w.DeleteRow();
+        w.StartBatch();
+        QMenu popup;
+        w.BuildPopup(popup);
+        QVERIFY(!popup.actions().at(1)->isEnabled());  // Delete
+        QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 60000);
+        QCOMPARE(answers.Seen(), QStringList{"Print"});
+        QCOMPARE(w.list().Count(), 40);
+        QCOMPARE(w.SheetPrinter()->Gallery().Count(), 40);
+        QVERIFY(!w.isprocessing());
+        QTRY_VERIFY(w.actions().clearList->isEnabled());
+    }
+
+    // Exit while the sheet is collected stops the collection and ends the
+    // program without waiting for the rest of it.
+    void exitDuringCollectionEndsIt() {
+        mirovane::testing::TempFolder tmp;
+        MainWindow w;
+        w.show();
+        w.AddFiles(mirovane::testing::ManyLargeFiles(tmp));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+        ModalAnswerer answers;
+        answers.Yes();
+        w.actions().printContactSheet->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+        w.actions().exit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+        QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
+        QVERIFY2(w.SheetPrinter()->Gallery().Count() < 40, qPrintable(QString::number(w.SheetPrinter()->Gallery().Count())));
+        QVERIFY(!w.Status()->Text().contains("Error Loading"));
     }
 
     void checkForUpdatesAgainstALocalServer() {

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/commands/command_state.h"
 #include "app/window/about_box.h"
 #include "app/workspace/adding_runner.h"
 #include "app/window/app_texts.h"
@@ -286,27 +287,19 @@ bool MainWindow::IsAdding() const {
 }
 
 void MainWindow::UpdateCommandStates() {
-    const bool running = isprocessing();
-    const bool selection = list().SelectedCount() > 0;
-    const bool rows = list().Count() > 0;
-    for (QAction* a : {actions_.clearList, actions_.start, actions_.zipOriginals, actions_.printContactSheet})
-        a->setEnabled(!running);
-    actions_.deleteRow->setEnabled(selection && !running);
-    actions_.preview->setEnabled(selection);
-    for (QAction* a : actions_.setSelectedOrientation) a->setEnabled(selection);
-    for (QAction* a : actions_.setAllCaption) a->setEnabled(selection);
-    for (QAction* a : actions_.setSelectedCaption) a->setEnabled(selection);
-    for (QAction* a : actions_.setAllOrientation) a->setEnabled(rows);
-    // The buttons also rest while images are being added, and the two
-    // loading buttons during a run (their menu entries stay available).
-    for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
-        const bool loading = it.key() == actions_.loadFiles || it.key() == actions_.loadFolders;
-        it.value()->setEnabled(!IsAdding() && !Busy() && it.key()->isEnabled() && !(loading && running));
-    }
+    CommandInputs in;
+    in.running = isprocessing();
+    in.adding = IsAdding();
+    in.zipping = zip_ && zip_->Busy();
+    in.collecting = sheetPrinter_ && sheetPrinter_->Busy();
+    in.selection = list().SelectedCount() > 0;
+    in.rows = list().Count() > 0;
+    SetCommandStates(actions_, buttons_, in);
 }
 
-bool MainWindow::Busy() const {
-    return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
+bool MainWindow::Allowed(QAction* command) {
+    UpdateCommandStates();
+    return command->isEnabled();
 }
 
 void MainWindow::ShowProgress(int position, int maximum) {
@@ -345,7 +338,7 @@ void MainWindow::SaveSettingsProfile() {
 }
 
 void MainWindow::ClearList() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.clearList)) return;
     if (!AskYesNo(this, QString::fromUtf8(kClearQuestion))) return;
     thumbs_->Invalidate();
     if (!model_->ClearAll()) return;
@@ -360,7 +353,7 @@ void MainWindow::ClearList() {
 }
 
 void MainWindow::DeleteRow() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.deleteRow)) return;
     if (AskYesNo(this, QString::fromUtf8(kDeleteQuestion)) && model_->DeleteFirstSelected()) thumbs_->Invalidate();
     ShowCount();
     UpdateCommandStates();
@@ -376,21 +369,19 @@ void MainWindow::BuildPopup(QMenu& menu) {
     UpdateCommandStates();
     menu.addAction(actions_.preview);
     menu.addAction(actions_.deleteRow);
-    const bool selection = list().SelectedCount() > 0;
     const struct {
         const char* caption;
         const QList<QAction*>& entries;
-        bool enabled;
     } submenus[] = {
-        {"Set All Orientation to", actions_.setAllOrientation, list().Count() > 0},
-        {"Set Selected Orientation to", actions_.setSelectedOrientation, selection},
-        {"Set All Caption to", actions_.setAllCaption, selection},
-        {"Set Selected Caption to", actions_.setSelectedCaption, selection},
+        {"Set All Orientation to", actions_.setAllOrientation},
+        {"Set Selected Orientation to", actions_.setSelectedOrientation},
+        {"Set All Caption to", actions_.setAllCaption},
+        {"Set Selected Caption to", actions_.setSelectedCaption},
     };
     for (const auto& s : submenus) {
         QMenu* sub = menu.addMenu(QString::fromUtf8(s.caption));
         sub->addActions(s.entries);
-        sub->setEnabled(s.enabled);
+        sub->setEnabled(!s.entries.isEmpty() && s.entries.first()->isEnabled());
     }
 }
 
@@ -470,7 +461,7 @@ void MainWindow::ShowLog() {
 }
 
 void MainWindow::StartBatch() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.start)) return;
     CommitEdits();
     Run()->SetPreviewWidth(before_->width());
     if (Run()->Start()) UpdateCommandStates();
@@ -565,12 +556,12 @@ void MainWindow::OpenHelpFile() {
 }
 
 void MainWindow::ZipOriginals() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.zipOriginals)) return;
     zip_->Run();
 }
 
 void MainWindow::PrintContactSheet() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.printContactSheet)) return;
     sheetPrinter_->PrintOnDemand();
 }
 

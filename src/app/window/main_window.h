@@ -117,11 +117,11 @@ private:
     void CreateLayout();
     void ReadSettings();
     void ShutDown(const QString& error);
-    // The one place that decides which command is enabled.
+    // Sets every command's enabled state from the window's state now.
     void UpdateCommandStates();
+    // Whether `command` may run now, however it was reached.
+    bool Allowed(QAction* command);
     void ShowCount();
-    // Zipping or collecting a contact sheet, off this thread.
-    bool Busy() const;
     void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
     void ShowPopup(const QPoint& globalPos);
