@@ -165,6 +165,30 @@ private slots:
         QCOMPARE(h.log.Count(), lines + 2);
     }
 
+    // A preview works on the row as it was clicked: deleting that row while
+    // the preview runs must not give it the next row's file or orientation.
+    void deleteDuringAPreviewKeepsTheClickedRow() {
+        Harness h(2, 1600, 1200);
+        h.list.SetField(1, Column::Col_Orientation, kOrientationRotate90CW);
+        QSignalSpy shown(&h.controller, &PreviewController::PreviewShown);
+        h.Click(0, 1);
+        h.list.SetSelected(0, true);
+        QVERIFY(h.list.DeleteCommand());
+        QVERIFY(shown.wait(20000));
+        QCOMPARE(h.controller.afilename(), QString("Processed r0.png"));
+        QCOMPARE(h.before->title(), QString("Before - (1600 x 1200)"));
+        QCOMPARE(h.after->title(), QString("After - (1600 x 1200)"));
+    }
+
+    // A preview cancelled before its job began leaves nothing running.
+    void cancelledBeforeStartIsNotBusy() {
+        Harness h(2, 1600, 1200);
+        h.Click(0, 0);
+        h.Click(0, 3);  // the orientation cell: only empties the panes
+        QTRY_VERIFY_WITH_TIMEOUT(!h.controller.Busy(), 20000);
+        QVERIFY(h.before->Image().isNull() && h.after->Image().isNull());
+    }
+
     void newestRequestWinsAQuickRun() {
         // Large enough that the previews overlap; only the last is shown.
         Harness h(6, 1600, 1200);

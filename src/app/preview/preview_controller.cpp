@@ -110,9 +110,11 @@ void PreviewController::PreviewRow(int column) {
     // The stages read a copy, so that the window may go on editing the store.
     auto snapshot = std::make_shared<Settings>(settings_);
     const int paneWidth = paneWidth_;
+    // The row as it is now: a Delete while the preview runs changes nothing of it.
     const int row = crow_;
-    previews_.Start([this, snapshot, paneWidth, row, column](std::stop_token stop,
-                                                              BackgroundTask::Generation generation) {
+    const ImageEntry entry = list_.Row(row);
+    previews_.Start([this, snapshot, paneWidth, entry, row, column](std::stop_token stop,
+                                                                     BackgroundTask::Generation generation) {
         const std::lock_guard one(previewerMutex_);
         if (stop.stop_requested()) return;
         auto shown = std::make_shared<Shown>();
@@ -120,7 +122,7 @@ void PreviewController::PreviewRow(int column) {
         try {
             // The before pane is given a copy twice its width and the source's size.
             shown->result =
-                previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
+                previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
                     shown->before = DisplayImage(source, 2 * paneWidth);
                     shown->sourceSize = QSize(source.Width(), source.Height());
                 });

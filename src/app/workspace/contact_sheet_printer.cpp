@@ -6,11 +6,13 @@
 #include <QPrinter>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 #include "app/window/dialogs.h"
 #include "app/workspace/background_task.h"
 #include "core/batch/status_log.h"
 #include "core/batch/zip_originals.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/raster/workimage.h"
@@ -37,8 +39,7 @@ void ContactSheetPrinter::PrintOnDemand() {
         Inform(window_, QString::fromUtf8(kNoPhotos));
         return;
     }
-    busy_ = true;
-    emit BusyChanged(true);
+    SetBusy(true);
     task_.Start([this](std::stop_token, BackgroundTask::Generation generation) {
         WorkImage workpic;
         try {
@@ -48,14 +49,14 @@ void ContactSheetPrinter::PrintOnDemand() {
         } catch (const CancelledError&) {
             return;  // the program ends
         }
-        task_.Post(generation, [this] { Prepared(); });
+        task_.Post(generation, [this] { Print(); });
     });
 }
 
-void ContactSheetPrinter::Prepared() {
-    Print();
-    busy_ = false;
-    emit BusyChanged(false);
+void ContactSheetPrinter::SetBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    emit BusyChanged(busy);
 }
 
 void ContactSheetPrinter::Print() {
@@ -63,24 +64,48 @@ void ContactSheetPrinter::Print() {
     try {
         layout = ContactSheetLayoutFrom(settings_);
     } catch (const std::exception& e) {
+        SetBusy(false);
         ShowError(window_, QString::fromStdString(e.what()));
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, window_);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), window_);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    if (dialog.exec() != QDialog::Accepted) return;
-    try {
-        PrintPages(gallery_.Entries(), layout, printer);
-    } catch (const std::exception& e) {
-        ShowError(window_, QString::fromStdString(e.what()));
+    if (dialog.exec() != QDialog::Accepted) {
+        SetBusy(false);
+        return;
+    }
+    // The pages are composed and sent to the printer off this thread: a
+    // sheet of many photos takes seconds.
+    SetBusy(true);
+    task_.Start([this, printer, layout, entries = gallery_.Entries()](std::stop_token,
+                                                                      BackgroundTask::Generation generation) {
+        QString error;
+        try {
+            PrintPages(entries, layout, *printer, [this, generation](int page, int pages) {
+                task_.Post(generation, [this, page, pages] { emit Progress(page, pages); });
+            });
+        } catch (const CancelledError&) {
+            printer->abort();
+            return;  // the program ends
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        task_.Post(generation, [this, error] { Printed(error); });
+    });
+}
+
+void ContactSheetPrinter::Printed(const QString& error) {
+    SetBusy(false);
+    if (!error.isEmpty()) {
+        ShowError(window_, error);
         return;
     }
     log_.Add(kPrintingContactSheet);
 }
 
 int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
-                                    QPrinter& printer) {
+                                    QPrinter& printer, const PageProgress& progress) {
     const int pages = layout.Pages(static_cast<int>(entries.size()));
     if (pages == 0) return 0;
     const int resolution = printer.resolution();
@@ -94,10 +119,12 @@ int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entrie
     if (!painter.begin(&printer)) throw FileError("The printer could not be started");
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int p = 0; p < pages; ++p) {
+        ThrowIfStopped();
         if (p > 0) printer.newPage();
         DrawContactSheetPage(entries, layout, p, page, dpi);
         const QImage image(page.Data(), width, height, static_cast<qsizetype>(page.RowBytes()), QImage::Format_BGR888);
         painter.drawImage(QRect(0, 0, area.width(), area.height()), image);
+        if (progress) progress(p + 1, pages);
     }
     if (!painter.end()) throw FileError("Printing the contact sheet failed");
     return pages;

@@ -5,6 +5,7 @@
 // offers printing into a PDF file.
 
 #include <QObject>
+#include <functional>
 
 #include "core/batch/contact_sheet.h"
 
@@ -35,21 +36,28 @@ public:
     // list; otherwise PrepareContactSheet off this thread, then Print(). The
     // rows must not move meanwhile: Busy() holds the commands that move them.
     void PrintOnDemand();
-    // PrintContactSheet: the print dialog, then every page of the gallery.
-    // "Printing Contact Sheet" is logged only after printing.
+    // PrintContactSheet: the print dialog, then every page of the gallery,
+    // composed and printed off this thread. "Printing Contact Sheet" is
+    // logged only after printing.
     void Print();
+    // From the on-demand collection until its pages are printed (or the
+    // dialog is cancelled), and while a run's sheet prints.
     bool Busy() const { return busy_; }
 
-    // Draws every page of the sheet onto `printer`; returns the page count.
+    // Draws every page of the sheet onto `printer`, telling `progress` each
+    // page done; returns the page count. Callable off the window's thread; a
+    // stop through the thread's stop token ends it with CancelledError.
+    using PageProgress = std::function<void(int page, int pages)>;
     static int PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
-                          QPrinter& printer);
+                          QPrinter& printer, const PageProgress& progress = {});
 
 signals:
     void BusyChanged(bool busy);
     void Progress(int position, int maximum);
 
 private:
-    void Prepared();
+    void SetBusy(bool busy);
+    void Printed(const QString& error);
 
     const Settings& settings_;
     ImageList& list_;
