@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/event_loop_probe.h"
+#include "app/large_files.h"
 #include "app/modal_answerer.h"
 #include "app/window/main_window.h"
 #include "app/window/status_box.h"
@@ -19,6 +20,7 @@
 
 using mirovane::app::MainWindow;
 using mirovane::app::ThumbnailFiller;
+using mirovane::testing::Copies;
 using mirovane::testing::EventLoopProbe;
 using mirovane::testing::ModalAnswerer;
 using mirovane::testing::TempFolder;
@@ -27,19 +29,6 @@ namespace {
 
 // The longest the window's thread may be away from its event loop.
 constexpr qint64 kLongestGapMs = 100;
-
-// `count` copies of one picture of `width` x `height` in the format `ext` names.
-QStringList Copies(const TempFolder& tmp, const std::string& ext, int width, int height, int count) {
-    const std::string first = tmp.Path("photo" + ext);
-    mirovane::testing::WriteImage(first, width, height);
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = tmp.Path("p" + std::to_string(i) + ext);
-        std::filesystem::copy_file(first, name);
-        files << QString::fromStdString(name);
-    }
-    return files;
-}
 
 }  // namespace
 

@@ -18,7 +18,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "app/window/app_texts.h"
 #include "app/workspace/contact_sheet_printer.h"
 #include "app/window/dialogs.h"
+#include "app/window/message_queue.h"
 #include "app/list/image_grid.h"
 #include "app/list/image_grid_model.h"
 #include "app/preview/full_screen_preview.h"
@@ -42,7 +42,6 @@
 #include "app/workspace/thumbnail_filler.h"
 #include "app/window/update_window.h"
 #include "app/workspace/zip_command.h"
-#include "core/imagelist/adding.h"
 #include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
 
@@ -126,8 +125,9 @@ void MainWindow::CreateActions() {
     connect(run, &RunController::LogChanged, this, &MainWindow::ShowLog);
     connect(run, &RunController::ProgressChanged, this, &MainWindow::RunProgress);
     connect(run, &RunController::Finished, this, &MainWindow::RunFinished);
-    connect(run, &RunController::MessageRequested, this, [this](const QString& t) { ShowRunMessage(t, false); });
-    connect(run, &RunController::ErrorRequested, this, [this](const QString& t) { ShowRunMessage(t, true); });
+    messages_ = new MessageQueue(this);
+    connect(run, &RunController::MessageRequested, messages_, [this](const QString& t) { messages_->Show(t, false); });
+    connect(run, &RunController::ErrorRequested, messages_, [this](const QString& t) { messages_->Show(t, true); });
     connect(run, &RunController::FocusSelectFolderRequested, this,
             [this] { saving_->SelectFolderButton()->setFocus(); });
 }
@@ -142,7 +142,9 @@ void MainWindow::CreateCommands() {
     connect(zip_, &ZipCommand::BusyChanged, this, &MainWindow::UpdateCommandStates);
     sheetPrinter_ = new ContactSheetPrinter(settings(), list(), Log(), *workspace_.NewTask(), this);
     run->SetContactSheetGallery(&sheetPrinter_->Gallery());
-    connect(run, &RunController::ContactSheetPrintRequested, sheetPrinter_, &ContactSheetPrinter::Print);
+    connect(run, &RunController::ContactSheetPrintRequested, sheetPrinter_, [this] {
+        if (!workspace_.ShuttingDown()) sheetPrinter_->Print();
+    });
     connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
     connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
     updateWindow_ = new UpdateWindow(this);
@@ -403,38 +405,22 @@ void MainWindow::LoadFiles() {
 }
 
 void MainWindow::OpenPaths(const QStringList& paths) {
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            workspace_.Adder().Submit({AddingRunner::Request::Folder,
-                            {info.absoluteFilePath()},
-                            includeSubfolders_,
-                            settings().SettingChecked("useexiforientation")});
-        else if (info.isFile() && IsSupportedImageName(path.toStdString()))
-            files << info.absoluteFilePath();
-    }
-    AddFiles(files);
+    workspace_.OpenPaths(paths);
 }
 
 void MainWindow::AddFiles(const QStringList& files) {
-    if (files.isEmpty()) return;
-    workspace_.Adder().Submit(
-        {AddingRunner::Request::Files, files, includeSubfolders_, settings().SettingChecked("useexiforientation")});
+    workspace_.AddFiles(files);
 }
 
 void MainWindow::LoadFolders() {
     const QString folder =
         AskFolder(this, tr("Load Images From Folders"), tr("Load Images from this Folder with Subfolders"), false);
     if (folder.isEmpty()) return;
-    includeSubfolders_ = AskYesNo(this, QString::fromUtf8(kSubfolderQuestion));
-    workspace_.Adder().Submit(
-        {AddingRunner::Request::Folder, {folder}, includeSubfolders_, settings().SettingChecked("useexiforientation")});
+    workspace_.AddFolder(folder, AskYesNo(this, QString::fromUtf8(kSubfolderQuestion)));
 }
 
 void MainWindow::DropPaths(const QStringList& paths) {
-    workspace_.Adder().Submit(
-        {AddingRunner::Request::Drop, paths, includeSubfolders_, settings().SettingChecked("useexiforientation")});
+    workspace_.AddDropped(paths);
 }
 
 void MainWindow::AddingStarted() {
@@ -484,28 +470,6 @@ void MainWindow::RunFinished() {
     UpdateCommandStates();
 }
 
-void MainWindow::ShowRunMessage(const QString& text, bool error) {
-    if (workspace_.ShuttingDown()) return;  // the program ends: no box for a stopped run
-    pendingMessages_.push_back({text, error});
-    ShowPendingMessages();
-}
-
-void MainWindow::ShowPendingMessages() {
-    if (showingMessage_) return;
-    // A question the user has not answered yet comes first, as it would if
-    // the run had waited for it.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(50, this, &MainWindow::ShowPendingMessages);
-        return;
-    }
-    showingMessage_ = true;
-    while (!pendingMessages_.isEmpty() && !workspace_.ShuttingDown()) {
-        const auto [message, isError] = pendingMessages_.takeFirst();
-        isError ? ShowError(this, message) : Inform(this, message);
-    }
-    showingMessage_ = false;
-}
-
 void MainWindow::Exit() {
     // The run stops before its next image even when the answer is No.
     Run()->RequestStop();
@@ -523,7 +487,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     CommitEdits();
-    pendingMessages_.clear();
+    // No box of a stopped run stands in the way of the end.
+    messages_->Close();
     workspace_.Shutdown();
     if (workspace_.IsShutDown()) {
         event->accept();

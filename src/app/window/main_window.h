@@ -26,6 +26,7 @@ class ImageGrid;
 class ImageGridModel;
 class ContactSheetPrinter;
 class FullScreenPreview;
+class MessageQueue;
 class PreviewController;
 class PreviewPane;
 class PropertySheet;
@@ -72,7 +73,7 @@ public:
     bool isprocessing() const;
     bool IsAdding() const;
     // The answer to "Do You Want to Include Sub Folders in the Search?" in force.
-    bool IncludeSubfolders() const { return includeSubfolders_; }
+    bool IncludeSubfolders() const { return workspace_.IncludeSubfolders(); }
 
     // Commits any value still being edited in a property sheet.
     void CommitEdits();
@@ -132,9 +133,6 @@ private:
     void ShowLog();
     void RunProgress(int position, int maximum);
     void RunFinished();
-    // The run's messages are shown one after the other, never one inside another.
-    void ShowRunMessage(const QString& text, bool error);
-    void ShowPendingMessages();
 
     // First, so that it ends its work before any widget goes.
     Workspace workspace_;
@@ -164,9 +162,7 @@ private:
     UpdateWindow* updateWindow_ = nullptr;
     UpdateChecker* updateChecker_ = nullptr;
 
-    bool includeSubfolders_ = true;
-    QList<QPair<QString, bool>> pendingMessages_;
-    bool showingMessage_ = false;
+    MessageQueue* messages_ = nullptr;
 };
 
 }  // namespace mirovane::app

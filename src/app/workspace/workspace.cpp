@@ -1,8 +1,11 @@
 #include "app/workspace/workspace.h"
 
+#include <QFileInfo>
+
 #include "app/workspace/adding_runner.h"
 #include "app/workspace/background_task.h"
 #include "app/workspace/run_controller.h"
+#include "core/imagelist/adding.h"
 #include "core/settings/persistence.h"
 
 namespace mirovane::app {
@@ -35,6 +38,35 @@ QString Workspace::EndWork() {
 
 StatusLog& Workspace::Log() {
     return run_->Log();
+}
+
+void Workspace::AddFiles(const QStringList& files) {
+    if (files.isEmpty()) return;
+    adder_->Submit({AddingRunner::Request::Files, files, includeSubfolders_,
+                    settings_.SettingChecked("useexiforientation")});
+}
+
+void Workspace::AddFolder(const QString& folder, bool includeSubfolders) {
+    includeSubfolders_ = includeSubfolders;
+    adder_->Submit({AddingRunner::Request::Folder, {folder}, includeSubfolders_,
+                    settings_.SettingChecked("useexiforientation")});
+}
+
+void Workspace::AddDropped(const QStringList& paths) {
+    adder_->Submit(
+        {AddingRunner::Request::Drop, paths, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+}
+
+void Workspace::OpenPaths(const QStringList& paths) {
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            AddFolder(info.absoluteFilePath(), includeSubfolders_);
+        else if (info.isFile() && IsSupportedImageName(path.toStdString()))
+            files << info.absoluteFilePath();
+    }
+    AddFiles(files);
 }
 
 BackgroundTask* Workspace::NewTask() {

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <memory>
 
@@ -41,6 +42,16 @@ public:
     const AddingRunner& Adder() const { return *adder_; }
     StatusLog& Log();
 
+    // Adding images the three ways, with the EXIF orientation choice in
+    // force now and the last answer to the sub-folder question.
+    void AddFiles(const QStringList& files);
+    void AddFolder(const QString& folder, bool includeSubfolders);
+    void AddDropped(const QStringList& paths);
+    // Paths named on the command line: image files are added as chosen
+    // files, folders are searched; anything else is passed over.
+    void OpenPaths(const QStringList& paths);
+    bool IncludeSubfolders() const { return includeSubfolders_; }
+
     // A new kind of background work on the workspace's pool, ended with the
     // workspace.
     BackgroundTask* NewTask();
@@ -72,6 +83,7 @@ private:
     std::unique_ptr<RunController> run_;
     std::unique_ptr<AddingRunner> adder_;
     State state_ = State::Open;
+    bool includeSubfolders_ = true;
 };
 
 }  // namespace mirovane::app
