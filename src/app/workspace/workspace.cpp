@@ -16,6 +16,17 @@ namespace {
 // job and its successor may briefly run side by side.
 constexpr int kMaxThreads = 32;
 
+// What `work` threw, as the window shows it; empty when it succeeded.
+template <typename Work>
+QString ErrorText(Work work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
 }  // namespace
 
 Workspace::Workspace(QObject* parent) : QObject(parent) {
@@ -79,21 +90,11 @@ BackgroundTask* Workspace::NewTask() {
 }
 
 QString Workspace::RestoreSettings() {
-    try {
-        RestoreFromUserStore(settings_);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
+    return ErrorText([this] { RestoreFromUserStore(settings_); });
 }
 
 QString Workspace::SaveSettings() {
-    try {
-        SaveToUserStore(settings_);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
+    return ErrorText([this] { SaveToUserStore(settings_); });
 }
 
 void Workspace::Shutdown() {
