@@ -17,7 +17,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -249,20 +248,8 @@ void MainWindow::CreateLayout() {
 }
 
 void MainWindow::ReadSettings() {
-    // The reactions and every change, from wherever it comes (a run's worker
-    // thread moves `startnumber`), are shown on this thread.
-    settings().SetChangeObserver([this](const std::string& name) {
-        const QString changed = QString::fromStdString(name);
-        if (QThread::currentThread() == thread())
-            SettingChanged(changed);
-        else
-            QMetaObject::invokeMethod(
-                this, [this, changed] { SettingChanged(changed); }, Qt::QueuedConnection);
-    });
-    settings().SetPreviewDisabledObserver([this] {
-        QMetaObject::invokeMethod(
-            preview_, [this] { preview_->ChangePreviewUnticked(); }, Qt::AutoConnection);
-    });
+    connect(&workspace_, &Workspace::SettingChanged, this, &MainWindow::SettingChanged);
+    connect(&workspace_, &Workspace::PreviewDisabled, preview_, &PreviewController::ChangePreviewUnticked);
     const QString error = workspace_.RestoreSettings();
     if (!error.isEmpty()) ShowError(this, error);
 }

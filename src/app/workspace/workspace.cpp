@@ -1,6 +1,7 @@
 #include "app/workspace/workspace.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include "app/workspace/adding_runner.h"
 #include "app/workspace/background_task.h"
@@ -31,6 +32,18 @@ QString ErrorText(Work work) {
 
 Workspace::Workspace(QObject* parent) : QObject(parent) {
     pool_.setMaxThreadCount(kMaxThreads);
+    settings_.SetChangeObserver([this](const std::string& name) {
+        const QString changed = QString::fromStdString(name);
+        if (QThread::currentThread() == thread())
+            emit SettingChanged(changed);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, changed] { emit SettingChanged(changed); }, Qt::QueuedConnection);
+    });
+    settings_.SetPreviewDisabledObserver([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { emit PreviewDisabled(); }, Qt::AutoConnection);
+    });
     run_ = std::make_unique<RunController>(settings_, list_, *NewTask());
     adder_ = std::make_unique<AddingRunner>(*NewTask());
 }

@@ -69,6 +69,11 @@ public:
     bool IsShutDown() const { return state_ == State::Closed; }
 
 signals:
+    // A setting changed, from wherever the change came (a run's thread moves
+    // `startnumber`); always delivered on the workspace's thread.
+    void SettingChanged(const QString& name);
+    // "Enable Change Preview" became unticked.
+    void PreviewDisabled();
     // Every task has returned and the settings were saved (`error` empty) or not.
     void ShutDown(const QString& error);
 
