@@ -94,6 +94,14 @@ public:
     }
     // "PATH: reason (stage)" for every row that fails or is skipped.
     void RowFailed(int row, const CoreError& error) override {
+        if (noClobber && error.SystemError() == std::errc::file_exists) {
+            // The target appeared while the run went on: skipped, as one there before it.
+            (*plan)[row].skip = Skip::TargetExists;
+            ++appeared;
+            printer_.Problem((*plan)[row].source + ": " + SkipReason(*plan, row));
+            if (report) report->Skipped(row);
+            return;
+        }
         printer_.Problem(std::string(error.what()) + (error.Stage().empty() ? "" : " (" + error.Stage() + ")"));
         if (report) report->Failed(row, error.Kind() == ErrorKind::Missing, error.Reason(), error.Stage());
     }
@@ -124,6 +132,9 @@ public:
     // The run's contact sheet, when --contact-sheet names a file.
     PdfContactSheet* sheet = nullptr;
     RowReport* report = nullptr;
+    std::vector<RowPlan>* plan = nullptr;
+    bool noClobber = false;
+    int appeared = 0;  // rows skipped because their target appeared during the run
 
 private:
     Printer& printer_;
@@ -226,12 +237,22 @@ void WriteReport(const RowReport& report, const std::string& path) {
     if (!file) PrintError(path + ": cannot write the report");
 }
 
+// Under --shard every shard writes a contact sheet and a report of its own
+// ("sheet.pdf" -> "sheet.shard-1-of-3.pdf"), so that shards running at the
+// same time do not write over each other's.
+std::string ShardFileName(const std::string& path, const Options& o) {
+    if (o.shardCount <= 1 || path.empty() || path == "-") return path;
+    const std::filesystem::path p(path);
+    const std::string shard = ".shard-" + std::to_string(o.shardIndex) + "-of-" + std::to_string(o.shardCount);
+    return (p.parent_path() / (p.stem().string() + shard + p.extension().string())).string();
+}
+
 // "3 written, 1 failed, 0 skipped (missing source)", with the rows skipped
 // to keep files safe after it when there are any.
 std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& plan, bool renameOnly) {
     int moved = 0, clashes = 0, existing = 0;
     for (const RowPlan& p : plan) {
-        if (p.skip == Skip::SameTarget || p.skip == Skip::OwnSource) ++clashes;
+        if (p.skip == Skip::SameTarget || p.skip == Skip::OwnSource || p.skip == Skip::OtherSource) ++clashes;
         if (p.skip == Skip::TargetExists) ++existing;
         if (p.skip == Skip::None && p.move) ++moved;
     }
@@ -292,6 +313,12 @@ int Run(const Options& o) {
         printer.Problem(plan[i].source + ": " + SkipReason(plan, i));
         ++skipped;
     }
+    if (o.dryRun && run && settings.SettingChecked("dofilenamechangeonly")) {
+        int cannotBeDone = 0;
+        for (const std::string& line : RenamePlanLines(settings, list, plan, cannotBeDone)) std::cout << line << "\n";
+        std::cout.flush();
+        return unusable > 0 || skipped > 0 || cannotBeDone > 0 ? kExitSomeFailed : kExitOk;
+    }
     if (o.dryRun) {
         for (int i = 0; i < static_cast<int>(plan.size()); ++i) {
             const RowPlan& p = plan[i];
@@ -320,8 +347,12 @@ int Run(const Options& o) {
     CliObserver observer(printer);
     BatchRunner runner(settings, list, observer);
     if (o.jobs > 0) runner.SetJobs(o.jobs);
+    runner.SetReplaceExisting(!o.noClobber);
+    observer.plan = &plan;
+    observer.noClobber = o.noClobber;
     std::optional<PdfContactSheet> sheet;
-    if (!o.contactSheet.empty()) observer.sheet = &sheet.emplace(settings, o.contactSheet, runner.Log());
+    if (!o.contactSheet.empty())
+        observer.sheet = &sheet.emplace(settings, ShardFileName(o.contactSheet, o), runner.Log());
     runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
@@ -329,13 +360,14 @@ int Run(const Options& o) {
     runner.StartBatch(stop.get_token());
     printer.ClearProgress();
 
-    const RunSummary& summary = runner.LastRun();
+    RunSummary summary = runner.LastRun();
     if (summary.outcome == RunSummary::Outcome::Aborted) return summary.settingError ? kExitUsage : kExitSomeFailed;
+    summary.failed -= observer.appeared;  // counted as skipped
     printer.Always(SummaryLine(summary, plan, settings.SettingChecked("dofilenamechangeonly")));
-    if (!o.report.empty()) WriteReport(report, o.report);
+    if (!o.report.empty()) WriteReport(report, ShardFileName(o.report, o));
     if (Interrupted()) return kExitInterrupted;
     if (summary.outcome != RunSummary::Outcome::Completed || unusable > 0 || skipped > 0 || summary.failed > 0 ||
-        summary.missing > 0)
+        summary.missing > 0 || observer.appeared > 0)
         return kExitSomeFailed;
     return kExitOk;
 }

@@ -196,10 +196,12 @@ with --dry-run --verbose):
 Safety:
   Before anything is written, every image's target is worked out. An image
   whose target another image already writes, or whose target is its own
-  source, is skipped and reported, unless --overwrite is given.
+  source, or (in a full run) another image's source, is skipped and
+  reported, unless --overwrite is given.
       --overwrite          let a later image replace an earlier one's output
                            and an output replace its own source
-      --no-clobber         skip (and report) every image whose target exists
+      --no-clobber         skip (and report) every image whose target exists,
+                           also when it appears while the run goes on
 
 Rename-only run:
       --rename-only        copy or rename the files under their new names
@@ -207,7 +209,10 @@ Rename-only run:
                            its target folder is its own folder and the setting
                            overwritefile is true; otherwise it is copied, and
                            a copy replaces an existing file of the same name
-                           (--no-clobber prevents that).
+                           (--no-clobber prevents that). Renames in place are
+                           planned so that every target is free when its turn
+                           comes; if one fails, those done in its folder are
+                           undone.
 
 Running:
       --exif-orientation   turn images by their EXIF orientation
@@ -222,8 +227,12 @@ Running:
       --shard K/N          process only the images whose position in the list
                            is K modulo N (0 <= K < N); names and numbers are
                            those of the whole list, so N shards write exactly
-                           the files of one run
-      --dry-run            print each image's source and target, write nothing
+                           the files of one run; each writes its own
+                           --contact-sheet and --report FILE, named
+                           FILE.shard-K-of-N before the extension
+      --dry-run            print each image's source and target (for a
+                           rename-only run the renames in the order they are
+                           done), write nothing
       --zip-originals FILE back the source files up into the zip archive
                            FILE (added to when it exists) before the run;
                            without --output only the archive is written

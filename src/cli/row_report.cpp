@@ -33,6 +33,10 @@ void RowReport::Failed(int row, bool missing, const std::string& reason, const s
     Finish(row, {missing ? "missing" : "failed", reason, stage, 0, 0});
 }
 
+void RowReport::Skipped(int row) {
+    Finish(row, {"skipped", SkipReason(plan_, row), "", 0, 0});
+}
+
 void RowReport::Write(std::ostream& out) const {
     for (size_t i = 0; i < plan_.size(); ++i) {
         const RowPlan& p = plan_[i];

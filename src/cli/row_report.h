@@ -26,6 +26,8 @@ public:
     void Timed(int row, long long milliseconds) { records_[row].ms = milliseconds; }
     void Written(int row, int width, int height);
     void Failed(int row, bool missing, const std::string& reason, const std::string& stage);
+    // The row was skipped during the run; its plan says why.
+    void Skipped(int row);
 
     // Every row of this shard, in row order.
     void Write(std::ostream& out) const;

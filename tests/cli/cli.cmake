@@ -2,6 +2,7 @@
 if(TARGET mirovane-batch)
   mirovane_test(test_cli
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp ${CMAKE_CURRENT_LIST_DIR}/scripting_test.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/files_safe_test.cpp
              ${PROJECT_SOURCE_DIR}/tests/support/hostile_files.cpp
     LIBS mv_settings mv_codecs)
   add_dependencies(test_cli mirovane-batch)

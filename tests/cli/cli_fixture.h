@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/batch/test_files.h"
+#include "support/shell.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -84,6 +85,22 @@ private:
     const TempFolder& tmp_;
     Strings launcher_;
 };
+
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// setpriv's arguments that run a program as the user nobody, when this
+// process may (it is root) and can; empty otherwise.
+inline Strings AsNobody() {
+    const std::string setpriv = Shell("command -v setpriv").output;
+    if (::geteuid() != 0 || setpriv.empty()) return {};
+    const Strings launcher = {setpriv.substr(0, setpriv.find('\n')), "--reuid=65534", "--regid=65534",
+                              "--clear-groups"};
+    std::string command;
+    for (const std::string& part : launcher) command += part + " ";
+    return Shell(command + "true").status == 0 ? launcher : Strings{};
+}
 
 class Cli : public ::testing::Test {
 protected:

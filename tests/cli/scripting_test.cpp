@@ -24,17 +24,15 @@ namespace mirovane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AsNobody;
 using testing::Cli;
+using testing::Has;
 using testing::ReadBytes;
 using testing::Result;
 using testing::Shell;
 using testing::Strings;
 using testing::WriteBytes;
 using testing::WriteImage;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Width and height of an image file.
 std::pair<int, int> SizeOf(const std::string& path) {
@@ -368,18 +366,6 @@ TEST_F(Scripting, XmpTravelsWithTheExifBlockTheProfileWithThePixels) {
         EXPECT_EQ(exif["Exif.Photo.PixelXDimension"].toLong(), 20);
         EXPECT_EQ(exif["Exif.Photo.PixelYDimension"].toLong(), 15);
     }
-}
-
-// setpriv's arguments that run a program as the user nobody, when this
-// process may (it is root) and can; empty otherwise.
-Strings AsNobody() {
-    const std::string setpriv = Shell("command -v setpriv").output;
-    if (::geteuid() != 0 || setpriv.empty()) return {};
-    const Strings launcher = {setpriv.substr(0, setpriv.find('\n')), "--reuid=65534", "--regid=65534",
-                              "--clear-groups"};
-    std::string command;
-    for (const std::string& part : launcher) command += part + " ";
-    return Shell(command + "true").status == 0 ? launcher : Strings{};
 }
 
 // The line the tool printed on standard error about `path`, empty when none.

@@ -132,9 +132,9 @@ NewFile WriteRunOutput(const std::string& folder, const std::string& name, const
     return output;
 }
 
-void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row) {
+void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row, bool replace) {
     pending.Guard(path, row);
-    output.Commit(path, true);
+    output.Commit(path, replace);
 }
 
 }  // namespace mirovane

@@ -45,10 +45,12 @@ NewFile CopyToNewFile(const std::string& source, const std::string& folder);
 // before it is its row's turn to be named. WriteRunOutput checks the name,
 // creates the folder and encodes the image into a file without a name,
 // with the given last-write time. CommitRunOutput gives it its name,
-// replacing an existing file unless that file is the source of a row after
-// `row`.
+// replacing an existing file (unless `replace` is false) unless that file is
+// the source of a row after `row`. Without `replace` a file already there
+// fails the commit with a FileError whose system error is EEXIST.
 NewFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image, FileFormat format,
                        const std::optional<struct timespec>& writeTime);
-void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row);
+void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row,
+                     bool replace = true);
 
 }  // namespace mirovane

@@ -75,7 +75,7 @@ void InOrderCommitter::Commit(int row, RowResult& r) {
 
     t_.setAfilename(r.outputPath);
     try {
-        CommitRunOutput(*r.output, r.outputPath, t_.pending, row);
+        CommitRunOutput(*r.output, r.outputPath, t_.pending, row, t_.replaceExisting);
     } catch (...) {
         const std::string stage = "Error Saving " + r.outputName;
         t_.log.Add(stage);

@@ -30,6 +30,7 @@ public:
         const PendingSources& pending;  // an output never replaces a later row's source
         std::function<void(const std::string&)> setPfilename;
         std::function<void(const std::string&)> setAfilename;
+        bool replaceExisting = true;  // false: an output never replaces a file already there
     };
 
     InOrderCommitter(Target target, std::stop_token stop) : t_(std::move(target)), stop_(std::move(stop)) {}

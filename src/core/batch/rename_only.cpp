@@ -1,125 +1,102 @@
 // The rename-only run: each source file is copied, or renamed in place, to
-// its new name in its destination folder, without decoding anything.
+// its new name in its destination folder, without decoding anything. The
+// steps of all rows are planned before the first one (rename_plan.h), so
+// that renaming a folder in place completes; rows are reported in list
+// order within each group of rows that are done together.
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <optional>
 
-#include "core/batch/file_ops.h"
-#include "core/batch/pending_sources.h"
+#include "core/batch/rename_plan.h"
+#include "core/batch/rename_steps.h"
 #include "core/batch/run_driver.h"
 #include "core/common/errors.h"
-#include "core/common/new_file.h"
 #include "core/imagelist/image_list.h"
-#include "core/naming/naming.h"
 #include "core/settings/settings.h"
 
 namespace mirovane {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr const char* kSetAsideName = "temp.del";
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Another folder: the finished copy replaces an existing target in one step,
-// so the target always holds the old file or the complete copy. That needs
-// no "temp.del" to keep the old file meanwhile, but a file of that name in
-// the folder still fails the row, as setting the target aside onto it would,
-// and stays as it is.
-void ReplaceInOtherFolder(NewFile& copy, const std::string& target, const std::string& folder) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (fs::exists(status)) {
-        if (fs::is_directory(status)) throw FileError("Cannot replace the folder \"" + target + "\" with a file");
-        const std::string setAside = folder + kSetAsideName;
-        if (Exists(setAside)) throw FileError("Cannot set \"" + target + "\" aside: \"" + setAside + "\" exists");
-    }
-    copy.Commit(target, true);
+std::string RenameStage(const RenameRow& r) {
+    return "Error Renaming " + r.newName;
 }
 
 }  // namespace
 
-std::shared_ptr<const Settings> BatchRunner::RenameSettings() const {
-    // The run names its copies "As Is" whatever format the user has chosen;
-    // the user's own setting is not touched.
-    auto settings = std::make_shared<Settings>(settings_);
-    settings->SetSettingText("imageformat", "As Is");
-    return settings;
-}
-
 void BatchRunner::RunRenameOnly() {
     BeginRun();
-    for (int i = 0; i < summary_.rows; ++i)
-        if (!RenameRow(i)) break;
+    const std::shared_ptr<const Settings> settings = settings_.Snapshot();
+    const RenamePlan plan = PlanRenameOnly(list_, summary_.rows, *settings, rowFilter_);
+    RenameStepOptions options;
+    options.retainTime = settings->SettingChecked("retainorgdatetime");
+    options.replaceExisting = replaceExisting_;
+    options.pending = &pending_;
+    const bool changer = settings->SettingChecked("filenamechangeruse");
+    for (const RenameGroup& group : plan.groups) {
+        const int first = plan.rows[group.rows.front()].row;
+        if (StopRequested()) {
+            StopSeen(first, false, first);
+            return;
+        }
+        observer_.Progress(first, summary_.rows);
+        RenameGroupOf(plan, group, options, changer);
+    }
 }
 
-bool BatchRunner::RenameRow(int i) {
-    if (StopRequested()) {
-        StopSeen(i, false, i);
-        return false;
-    }
-    if (rowFilter_ && !rowFilter_(i)) return true;
-    const ImageEntry entry = list_.Row(i);
-    const std::string source = entry.SourcePath();
-    observer_.Progress(i, summary_.rows);
-    std::error_code ec;
-    if (!fs::exists(fs::status(source, ec))) {  // a link to nothing is missing too
-        const std::error_code missing(ENOENT, std::generic_category());
-        RowError(i, CoreError(ErrorKind::Missing, missing.message(), source, missing));
-        return true;
-    }
-
-    const std::shared_ptr<const Settings> snapshot = RenameSettings();
-    const Settings& settings = *snapshot;
-    std::string newName = entry.Col_NewFilename;
-    if (settings.SettingChecked("filenamechangeruse")) {
-        newName = BuildOutputName(source, i, "new", settings);
-        list_.SetField(i, Column::Col_NewFilename, newName);
-    }
-    const std::string folder = DestinationFolder(entry, settings);
-    const std::string target = folder + newName;
-    const bool retainTime = settings.SettingChecked("retainorgdatetime");
-    const std::string stage = "Error Renaming " + newName;
-
-    try {
-        RequireSingleFileName(newName);
-        CreateFolders(folder);
-        // A target that is the source itself is already where it should be.
-        if (!SameFile(source, target)) {
-            const bool sameFolder = CollapseDelimiters(entry.Col_FilePath) == folder;
-            if (sameFolder && settings.SettingChecked("overwritefile")) {
-                // A move never replaces a file already at the target (it may
-                // be another row's source); the row fails instead. A moved
-                // file keeps its own time.
-                RenameNoReplace(source, target);
-                SyncFolder(folder);
-            } else {
-                NewFile copy = CopyToNewFile(source, folder);
-                if (retainTime) copy.SetWriteTime(FileWriteTime(source));
-                pending_.Guard(target, i);
-                if (sameFolder)
-                    copy.Commit(target, true);
-                else
-                    ReplaceInOtherFolder(copy, target, folder);
-            }
+void BatchRunner::RenameGroupOf(const RenamePlan& plan, const RenameGroup& group, const RenameStepOptions& options,
+                                bool changer) {
+    RenameSteps steps(options);
+    int failedAt = -1;  // index into plan.rows of the row whose step failed
+    std::optional<CoreError> failure;
+    for (size_t s = 0; s < group.steps.size() && !failure; ++s) {
+        const RenameStep& step = group.steps[s];
+        try {
+            steps.Do(step, plan.rows[step.row], s + 1 == group.steps.size());
+        } catch (...) {
+            failedAt = step.row;
+            failure = CurrentError();
         }
-    } catch (...) {
-        RowError(i, CurrentError().AboutPath(target).InStage(stage));
-        return true;
     }
+    std::string undoProblems;
+    if (failure)
+        undoProblems = steps.Undo();
+    else
+        steps.Done();
 
-    SetAfilename(target);
-    log_.Add("Rename " + source + " to " + newName);
-    ++summary_.written;
-    observer_.RowWritten(i, target, 0, 0);
-    pnow_ = i + 1;
-    log_.Trim();
-    return true;
+    for (const int index : group.rows) {
+        const RenameRow& r = plan.rows[index];
+        if (r.missing) {
+            const std::error_code missing(ENOENT, std::generic_category());
+            RowError(r.row, CoreError(ErrorKind::Missing, missing.message(), r.source, missing));
+            continue;
+        }
+        if (changer) list_.SetField(r.row, Column::Col_NewFilename, r.newName);
+        if (!r.problem.empty()) {
+            RowError(r.row, FileError(r.problem, r.target).InStage(RenameStage(r)));
+        } else if (index == failedAt) {
+            CoreError error = failure->AboutPath(r.target);
+            if (!undoProblems.empty())
+                error = CoreError(error.Kind(), error.Reason() + "; not every step could be undone: " + undoProblems,
+                                  error.Path(), error.SystemError());
+            RowError(r.row, error.InStage(RenameStage(r)));
+        } else if (failure) {
+            const std::string& culprit = plan.rows[failedAt].source;
+            const std::string reason = undoProblems.empty()
+                                           ? "undone: renaming \"" + culprit +
+                                                 "\" failed, so the files it goes with "
+                                                 "are left as they were"
+                                           : "renaming \"" + culprit + "\" failed, and not every step could be undone";
+            RowError(r.row, FileError(reason, r.source).InStage(RenameStage(r)));
+        } else {
+            SetAfilename(r.target);
+            log_.Add("Rename " + r.source + " to " + r.newName);
+            ++summary_.written;
+            observer_.RowWritten(r.row, r.target, 0, 0);
+            pnow_ = std::max(pnow_.load(), r.row + 1);
+            log_.Trim();
+        }
+    }
 }
 
 }  // namespace mirovane

@@ -167,7 +167,7 @@ void BatchRunner::RunBatch() {
     config.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     InOrderCommitter committer(
         {list_, log_, observer_, summary_, pnow_, pending_, [this](const std::string& path) { SetPfilename(path); },
-         [this](const std::string& path) { SetAfilename(path); }},
+         [this](const std::string& path) { SetAfilename(path); }, replaceExisting_},
         stop_);
     RowsInFlight rows(config, jobs_, stop_);
     int next = 0;  // the next row to start

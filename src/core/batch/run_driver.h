@@ -28,6 +28,9 @@ namespace mirovane {
 
 class Settings;
 class ImageList;
+struct RenamePlan;
+struct RenameGroup;
+struct RenameStepOptions;
 
 enum class PreviewPanel { Before, After };
 
@@ -106,6 +109,10 @@ public:
     int Jobs() const { return jobs_; }
     // One row per core.
     static int DefaultJobs();
+    // False: an output or copy never replaces a file already at its name,
+    // not even one that appears there while the run goes on; the row is
+    // skipped then, with a FileError whose system error is EEXIST.
+    void SetReplaceExisting(bool replace) { replaceExisting_ = replace; }
 
     bool IsProcessing() const { return isprocessing_; }
     int Pnow() const { return pnow_; }
@@ -122,7 +129,10 @@ private:
     // The job of one row of the full run, with the settings as they are now.
     RowJob PrepareRow(int row) const;
     void RunRenameOnly();
-    bool RenameRow(int row);
+    // Does the steps of one group of the rename-only run's plan, undoes them
+    // when one fails, and reports its rows.
+    void RenameGroupOf(const RenamePlan& plan, const RenameGroup& group, const RenameStepOptions& options,
+                       bool changer);
     // The stop test of the rename-only run. `passed`: the rows the run
     // counts as passed for the numbering.
     void StopSeen(int row, bool setPnow, int passed);
@@ -130,8 +140,6 @@ private:
     // Counts the row as missing or failed, logs the failed stage's line and
     // tells the observer.
     void RowError(int row, const CoreError& error);
-    // The settings one row of the rename-only run works with.
-    std::shared_ptr<const Settings> RenameSettings() const;
     void SetPfilename(const std::string& path);
     void SetAfilename(const std::string& path);
 
@@ -151,6 +159,7 @@ private:
     int rowsPassed_ = 0;
     std::function<bool(int)> rowFilter_;
     int jobs_ = DefaultJobs();
+    bool replaceExisting_ = true;
 };
 
 // "Completed Processing " + count + " image" (exactly one) or " images".

@@ -6,14 +6,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
+#include "core/common/new_file.h"
 #include "core/common/parallel.h"
 #include "core/imagelist/image_list.h"
 
@@ -120,8 +124,35 @@ ZipOutcome ZipFiles(const std::vector<std::string>& sources, const std::string& 
         if (fs::is_regular_file(source, ec)) present.push_back(source);
     }
 
+    // The zip writer builds the new archive beside the name it opens, under
+    // that name with a random suffix, and renames it onto that name when it
+    // is complete. It opens a hidden name of ours (a second link to an
+    // existing archive), so that what a process killed while zipping leaves
+    // is known as a leftover and removed by the next; the finished archive
+    // then takes the archive's name in one step.
+    const fs::path folder = fs::path(archivePath).has_parent_path() ? fs::path(archivePath).parent_path() : ".";
+    RemoveLeftovers(folder);
+    std::optional<TemporaryName> working;
+    try {
+        working.emplace(folder, [&](const fs::path& name) {
+            if (::link(archivePath.c_str(), name.c_str()) == 0) return true;
+            std::error_code ec;
+            if (errno == ENOENT) {
+                if (!fs::exists(fs::symlink_status(name, ec))) return true;  // no archive yet: the name is free
+                errno = EEXIST;
+                return false;
+            }
+            if (errno == EEXIST) return false;
+            // A file system without hard links: a copy of the archive.
+            if (fs::copy_file(archivePath, name, ec)) return true;
+            errno = ec.value();
+            return false;
+        });
+    } catch (const std::exception& e) {
+        throw FileError("Cannot open the archive " + archivePath + ": " + AsCoreError(e).Reason());
+    }
     int code = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_CREATE, &code));
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(working->Path().c_str(), ZIP_CREATE, &code));
     if (!archive) throw FileError("Cannot open the archive " + archivePath + ": " + ZipErrorText(code));
     auto fail = [&](const std::string& what) {
         throw FileError(what + " " + archivePath + ": " + zip_strerror(archive.get()));
@@ -165,13 +196,14 @@ ZipOutcome ZipFiles(const std::vector<std::string>& sources, const std::string& 
                                                   const_cast<ZipProgress*>(&closing));
     // A stop makes the writer give up and remove its temporary archive.
     zip_register_cancel_callback_with_state(archive.get(), CloseCancelled, nullptr, nullptr);
-    // The writer builds the archive under a temporary name in its folder and
-    // renames it over the old one only when complete.
     if (zip_close(archive.get()) != 0) {
         ThrowIfStopped(archivePath);
         fail("Cannot write the archive");
     }
     archive.release();
+    if (::rename(working->Path().c_str(), archivePath.c_str()) != 0)
+        throw FileError("Cannot write the archive " + archivePath + ": " + std::strerror(errno));
+    working->Release();
     SyncToDisk(archivePath);
     outcome.written = true;
     return outcome;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
-    throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error));
+    throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error), {},
+                    std::error_code(error, std::generic_category()));
 }
 
 // The hidden names this process has made and not yet renamed or removed, so
@@ -72,6 +74,17 @@ fs::path OnFreeTemporaryName(const fs::path& folder, Make&& make) {
 
 fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// After a hidden name: nothing, or the suffix the zip writer gives the
+// archive it builds beside the name it opened ("." and six letters or
+// digits).
+bool IsOwnOrDerived(const char* rest) {
+    if (*rest == '\0') return true;
+    if (*rest != '.') return false;
+    for (int i = 1; i <= 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i]))) return false;
+    return rest[7] == '\0';
 }
 
 // Leftovers are looked for the first time this process names a file in a
@@ -188,6 +201,20 @@ void NewFile::Commit(const fs::path& target, bool replace) {
     SyncFolder(FolderOf(target));
 }
 
+TemporaryName::TemporaryName(const fs::path& folder, const std::function<bool(const fs::path&)>& make)
+    : path_(OnFreeTemporaryName(folder.empty() ? fs::path(".") : folder, make)) {
+    if (path_.empty()) Fail("Cannot create a file in", folder, errno);
+}
+
+TemporaryName::~TemporaryName() {
+    if (!released_) ::unlink(path_.c_str());
+    Forget(path_);
+}
+
+void TemporaryName::Release() {
+    released_ = true;
+}
+
 void RenameNoReplace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int error = errno;
@@ -199,7 +226,8 @@ void RenameNoReplace(const fs::path& from, const fs::path& to) {
         }
         error = errno;
     }
-    throw FileError("Cannot rename \"" + from.string() + "\" to \"" + to.string() + "\": " + std::strerror(error));
+    throw FileError("Cannot rename \"" + from.string() + "\" to \"" + to.string() + "\": " + std::strerror(error), {},
+                    std::error_code(error, std::generic_category()));
 }
 
 void RemoveLeftovers(const fs::path& folder) {
@@ -210,7 +238,7 @@ void RemoveLeftovers(const fs::path& folder) {
         unsigned long pid = 0, serial = 0;
         int end = 0;
         if (std::sscanf(entry->d_name, ".mirovane-%lu-%lu.tmp%n", &pid, &serial, &end) != 2 || end == 0 ||
-            entry->d_name[end] != '\0' || pid == self)
+            !IsOwnOrDerived(entry->d_name + end) || pid == self)
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }

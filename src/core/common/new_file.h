@@ -21,6 +21,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace mirovane {
@@ -65,12 +66,37 @@ private:
     std::string writePath_;  // /proc/self/fd/N, or the temporary name
 };
 
+// A hidden name of this process in a folder, for a file that a library
+// writes by name (the zip writer builds its archive under the name it opens
+// followed by "." and a random suffix, then renames it onto that name). The
+// name and the files derived from it are removed by RemoveLeftovers once
+// the process is gone, and the name by RemoveTemporariesBeforeExit.
+class TemporaryName {
+public:
+    // `make(name)` puts a file under a free name, or only checks that the
+    // name is free; it returns false with errno EEXIST when it is taken.
+    TemporaryName(const std::filesystem::path& folder, const std::function<bool(const std::filesystem::path&)>& make);
+    // Removes the name unless it was released.
+    ~TemporaryName();
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The file has been renamed away: there is nothing left to remove.
+    void Release();
+
+private:
+    std::filesystem::path path_;
+    bool released_ = false;
+};
+
 // Renames `from` to `to` in one step, never replacing a file at `to`: fails
 // with FileError (the system error EEXIST) when `to` exists.
 void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes the hidden files that processes which no longer exist left in
-// `folder` while they named (or, without unnamed files, wrote) a NewFile.
+// `folder` while they named (or, without unnamed files, wrote) a NewFile,
+// and their TemporaryNames with the files derived from them.
 // NewFile::Commit does this once per folder and process.
 void RemoveLeftovers(const std::filesystem::path& folder);
 

@@ -41,6 +41,14 @@ struct RenameCase {
     Files after;
 };
 
+void InPlace(Settings& s, bool move) {
+    s.SetSettingText("savefolder", "[Source Folder]/");
+    s.SetSettingChecked("overwritefile", move);
+}
+
+// A name the file system refuses: the step that would give it fails.
+const std::string kTooLong = std::string(300, 'n') + ".jpg";
+
 void Numbering(Settings& s, int start) {
     s.SetSettingText("savefolder", "[Source Folder]/");
     s.SetSettingChecked("filenamechangeruse", true);
@@ -49,12 +57,48 @@ void Numbering(Settings& s, int start) {
 }
 
 const RenameCase kRenameCases[] = {
-    {"numbered copies never replace the source of a later row",
+    {"numbered copies read each source before it is replaced",
      {{"01.jpg", "1"}, {"02.jpg", "2"}, {"03.jpg", "3"}},
      {},
      [](Settings& s) { Numbering(s, 2); },
-     {"Error Renaming 02.jpg", "Error Renaming 03.jpg", "Rename @03.jpg to 04.jpg"},
-     {{"01.jpg", "1"}, {"02.jpg", "2"}, {"03.jpg", "3"}, {"04.jpg", "3"}}},
+     {"Rename @01.jpg to 02.jpg", "Rename @02.jpg to 03.jpg", "Rename @03.jpg to 04.jpg"},
+     {{"01.jpg", "1"}, {"02.jpg", "1"}, {"03.jpg", "2"}, {"04.jpg", "3"}}},
+    {"renames in place go from the free end of a chain",
+     {{"a.jpg", "A", "b.jpg"}, {"b.jpg", "B", "c.jpg"}},
+     {},
+     [](Settings& s) { InPlace(s, true); },
+     {"Rename @a.jpg to b.jpg", "Rename @b.jpg to c.jpg"},
+     {{"b.jpg", "A"}, {"c.jpg", "B"}}},
+    {"renames in a ring go through a temporary name",
+     {{"a.jpg", "A", "b.jpg"}, {"b.jpg", "B", "a.jpg"}, {"c.jpg", "C", "c2.jpg"}},
+     {},
+     [](Settings& s) { InPlace(s, true); },
+     {"Rename @a.jpg to b.jpg", "Rename @b.jpg to a.jpg", "Rename @c.jpg to c2.jpg"},
+     {{"a.jpg", "B"}, {"b.jpg", "A"}, {"c2.jpg", "C"}}},
+    {"copies in a ring read every source before it is replaced",
+     {{"a.jpg", "A", "b.jpg"}, {"b.jpg", "B", "a.jpg"}},
+     {},
+     [](Settings& s) { InPlace(s, false); },
+     {"Rename @a.jpg to b.jpg", "Rename @b.jpg to a.jpg"},
+     {{"a.jpg", "B"}, {"b.jpg", "A"}}},
+    {"a rename onto a file that stays fails, and so does the one that needed its name",
+     {{"a.jpg", "A", "k.jpg"}, {"c.jpg", "C", "a.jpg"}},
+     {{"k.jpg", "K"}},
+     [](Settings& s) { InPlace(s, true); },
+     {"Error Renaming k.jpg", "Error Renaming a.jpg"},
+     {{"a.jpg", "A"}, {"c.jpg", "C"}, {"k.jpg", "K"}}},
+    {"a step that fails undoes the renames of its folder",
+     {{"a.jpg", "A", "b.jpg"}, {"b.jpg", "B", "c.jpg"}, {"x.jpg", "X", kTooLong.c_str()}},
+     {},
+     [](Settings& s) { InPlace(s, true); },
+     {"Error Renaming b.jpg", "Error Renaming c.jpg", "Error Renaming " + kTooLong},
+     {{"a.jpg", "A"}, {"b.jpg", "B"}, {"x.jpg", "X"}}},
+    {"nothing replaces a file that a rename has given its new name",
+     {{"out/a.jpg", "A", "t.jpg"}, {"src/t.jpg", "T"}},
+     {},
+     [](Settings& s) { s.SetSettingChecked("overwritefile", true); },
+     {"Rename @out/a.jpg to t.jpg", "Error Renaming t.jpg"},
+     {{"out/t.jpg", "A"}, {"src/t.jpg", "T"}}},
     {"the source of a row already done may be replaced",
      {{"01.jpg", "1"}, {"02.jpg", "2"}},
      {},
@@ -170,6 +214,28 @@ TEST_F(RunFixture, FullRunNeverReplacesALaterRowsSourceNorWritesOutsideItsFolder
         EXPECT_EQ(written, (Strings{"Loading 01.png", std::string("Error Saving ") + n.name}));
         EXPECT_FALSE(fs::exists(OutDir())) << n.name;
         EXPECT_EQ(ReadBytes(tmp.Path("victim.png")), "victim");
+    }
+}
+
+// When nothing may be replaced (the tool's --no-clobber), a file that
+// appears at a target while the run goes on is kept and its row skipped.
+TEST_F(RunFixture, AFileThatAppearsAtATargetIsKeptWhenNothingMayBeReplaced) {
+    runner.SetReplaceExisting(false);
+    for (const bool renameOnly : {false, true}) {
+        fs::remove_all(OutDir());
+        list.ClearCommand();
+        observer.failures.clear();
+        for (int i = 0; i < 3; ++i) AddImage(testing::RowFile(i), 4, 3);
+        settings.SetSettingChecked("dofilenamechangeonly", renameOnly);
+        observer.onProgress = [&](int position) {
+            if (position == 1) WriteBytes(OutDir() + testing::RowFile(2), "appeared");
+        };
+        runner.StartBatch();
+        EXPECT_EQ(ReadBytes(OutDir() + testing::RowFile(2)), "appeared") << renameOnly;
+        ASSERT_EQ(observer.failures.size(), 1u) << renameOnly;
+        EXPECT_EQ(observer.failures[0].first, 2);
+        EXPECT_EQ(observer.failures[0].second.SystemError(), std::errc::file_exists);
+        EXPECT_TRUE(fs::exists(OutDir() + testing::RowFile(1)));
     }
 }
 

@@ -58,21 +58,6 @@ TEST_F(RenameOnly, TheUsersImageFormatIsLeftAlone) {
     EXPECT_EQ(ReadBytes(OutDir() + "a.png"), "A");  // copied "As Is", under its own name
 }
 
-TEST_F(RenameOnly, SameFolderMoveNeverLandsOnAnotherFile) {
-    // Renaming a.jpg to b.jpg in place would destroy the next row's source.
-    AddFile("a.jpg", "A");
-    AddFile("b.jpg", "B");
-    list.SetField(0, Column::Col_NewFilename, "b.jpg");
-    list.SetField(1, Column::Col_NewFilename, "c.jpg");
-    settings.SetSettingText("savefolder", "[Source Folder]/");
-    settings.SetSettingChecked("overwritefile", true);
-    runner.StartBatch();
-    EXPECT_EQ(ReadBytes(tmp.Path("a.jpg")), "A");
-    EXPECT_EQ(ReadBytes(tmp.Path("c.jpg")), "B");
-    EXPECT_FALSE(Exists("b.jpg"));
-    EXPECT_EQ(written, (Strings{"Error Renaming b.jpg", "Rename " + tmp.Path("b.jpg") + " to c.jpg"}));
-}
-
 TEST_F(RenameOnly, OtherFolderReplacesAnExistingTargetWithoutLeftovers) {
     AddFile("a.jpg", "new content");
     WriteBytes(OutDir() + "a.jpg", "old content");

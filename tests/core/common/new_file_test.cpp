@@ -142,7 +142,8 @@ TEST(NewFileLeftovers, TheFirstNamingInAFolderRemovesThoseOfProcessesThatAreGone
     ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const std::string ofGone = ".mirovane-" + std::to_string(gone) + "-3.tmp";
     const std::string ofLiving = ".mirovane-" + std::to_string(::getppid()) + "-3.tmp";
-    for (const std::string& name : {ofGone, ofLiving, ofGone + ".jpg", std::string("photo.jpg")})
+    // The zip writer's archive in progress beside a hidden name goes with it.
+    for (const std::string& name : {ofGone, ofLiving, ofGone + ".jpg", ofGone + ".Ab3xY9", std::string("photo.jpg")})
         WriteBytes(tmp.Path(name), "x");
 
     NewFile file(tmp.Path());
