@@ -5,22 +5,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/window/app_texts.h"
-#include "app/workspace/contact_sheet_printer.h"
-#include "app/window/main_window.h"
 #include "app/large_files.h"
 #include "app/list/image_grid.h"
 #include "app/modal_answerer.h"
+#include "app/window/app_texts.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "app/window/update_window.h"
+#include "app/workspace/contact_sheet_printer.h"
 #include "app/workspace/zip_command.h"
 #include "core/batch/test_files.h"
 #include "core/imagelist/image_list.h"
@@ -240,7 +240,8 @@ private slots:
         w.actions().exit->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
         QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
-        QVERIFY2(w.SheetPrinter()->Gallery().Count() < 40, qPrintable(QString::number(w.SheetPrinter()->Gallery().Count())));
+        QVERIFY2(w.SheetPrinter()->Gallery().Count() < 40,
+                 qPrintable(QString::number(w.SheetPrinter()->Gallery().Count())));
         QVERIFY(!w.Status()->Text().contains("Error Loading"));
     }
 

@@ -12,9 +12,7 @@ class EventLoopProbe : public QObject {
 public:
     EventLoopProbe() {
         timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            longest_ = std::max(longest_, clock_.restart());
-        });
+        connect(&timer_, &QTimer::timeout, this, [this] { longest_ = std::max(longest_, clock_.restart()); });
     }
     void Start() {
         longest_ = 0;

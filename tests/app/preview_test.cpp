@@ -18,14 +18,14 @@
 #include <atomic>
 #include <thread>
 
-#include "app/window/main_window.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
-#include "app/preview/zoom_view.h"
 #include "app/preview/preview_pane.h"
+#include "app/preview/zoom_view.h"
 #include "app/settings/property_model.h"
 #include "app/settings/property_sheet.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "app/workspace/background_task.h"
 #include "core/batch/run_driver.h"

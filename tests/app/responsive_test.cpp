@@ -57,8 +57,8 @@ private slots:
         ModalAnswerer answers;
         answers.Then([&](QWidget* box) {
             probe.Start();
-            QMetaObject::invokeMethod(box, [box] { qobject_cast<QDialog*>(box)->done(QMessageBox::Yes); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box, [box] { qobject_cast<QDialog*>(box)->done(QMessageBox::Yes); }, Qt::QueuedConnection);
         });
         w.actions().clearList->trigger();
         QCOMPARE(w.list().Count(), 0);

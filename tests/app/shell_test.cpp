@@ -13,12 +13,12 @@
 #include <QTest>
 #include <memory>
 
-#include "app/window/about_box.h"
-#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/settings/property_model.h"
 #include "app/settings/property_sheet.h"
 #include "app/settings/saving_options.h"
+#include "app/window/about_box.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "app/workspace/workspace.h"
 #include "core/settings/persistence.h"

@@ -24,7 +24,6 @@ struct CommandInputs {
 // Sets the enabled state of every action and of every button; a button
 // follows its action, and also rests while images are added or the list's
 // work goes on, the two loading buttons during a run too.
-void SetCommandStates(const MainActions& actions, const QMap<QAction*, QPushButton*>& buttons,
-                      const CommandInputs& in);
+void SetCommandStates(const MainActions& actions, const QMap<QAction*, QPushButton*>& buttons, const CommandInputs& in);
 
 }  // namespace mirovane::app

@@ -5,11 +5,11 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "app/window/dialogs.h"
+#include "app/bridge/raster_image.h"
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
-#include "app/bridge/raster_image.h"
 #include "app/preview/preview_pane.h"
+#include "app/window/dialogs.h"
 #include "app/workspace/background_task.h"
 #include "core/batch/load_source.h"
 #include "core/imagelist/image_list.h"
@@ -113,44 +113,44 @@ void PreviewController::PreviewRow(int column) {
     // The row as it is now: a Delete while the preview runs changes nothing of it.
     const int row = crow_;
     const ImageEntry entry = list_.Row(row);
-    previews_.Start([this, snapshot, paneWidth, entry, row, column](std::stop_token stop,
-                                                                     BackgroundTask::Generation generation) {
-        const std::lock_guard one(previewerMutex_);
-        if (stop.stop_requested()) return;
-        auto shown = std::make_shared<Shown>();
-        Raster processed;
-        try {
-            // The before pane is given a copy twice its width and the source's size.
-            shown->result =
-                previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
-                    shown->before = DisplayImage(source, 2 * paneWidth);
-                    shown->sourceSize = QSize(source.Width(), source.Height());
-                });
-            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-            shown->after = ToQImage(shown->result.after);
-        } catch (const std::exception& e) {
-            // Out of memory for the copies, say: reported like a stage error.
-            shown->result.outcome = PreviewOutcome::StageFailed;
-            shown->result.error = e.what();
-            shown->before = QImage();
-        }
-        processed = std::move(shown->result.processed);
-        shown->result.after = Raster();
-        previews_.Post(generation, [this, shown] { Show(*shown); });
-        if (processed.Empty() || stop.stop_requested()) return;
+    previews_.Start(
+        [this, snapshot, paneWidth, entry, row, column](std::stop_token stop, BackgroundTask::Generation generation) {
+            const std::lock_guard one(previewerMutex_);
+            if (stop.stop_requested()) return;
+            auto shown = std::make_shared<Shown>();
+            Raster processed;
+            try {
+                // The before pane is given a copy twice its width and the source's size.
+                shown->result =
+                    previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
+                        shown->before = DisplayImage(source, 2 * paneWidth);
+                        shown->sourceSize = QSize(source.Width(), source.Height());
+                    });
+                if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
+                shown->after = ToQImage(shown->result.after);
+            } catch (const std::exception& e) {
+                // Out of memory for the copies, say: reported like a stage error.
+                shown->result.outcome = PreviewOutcome::StageFailed;
+                shown->result.error = e.what();
+                shown->before = QImage();
+            }
+            processed = std::move(shown->result.processed);
+            shown->result.after = Raster();
+            previews_.Post(generation, [this, shown] { Show(*shown); });
+            if (processed.Empty() || stop.stop_requested()) return;
 
-        // The full-screen view's copy follows the panes: converting the
-        // full-size result need not hold them up.
-        auto full = std::make_shared<QImage>();
-        try {
-            *full = ToQImage(processed);
-        } catch (const std::exception&) {
-            return;  // the view keeps what it had
-        }
-        previews_.Post(generation, [this, full] {
-            if (shownProcessed_) fullScreen_->SetImage(*full);
+            // The full-screen view's copy follows the panes: converting the
+            // full-size result need not hold them up.
+            auto full = std::make_shared<QImage>();
+            try {
+                *full = ToQImage(processed);
+            } catch (const std::exception&) {
+                return;  // the view keeps what it had
+            }
+            previews_.Post(generation, [this, full] {
+                if (shownProcessed_) fullScreen_->SetImage(*full);
+            });
         });
-    });
 }
 
 void PreviewController::Show(const Shown& shown) {

@@ -53,12 +53,12 @@ void UpdateChecker::Check() {
     if (busy_) return;
     busy_ = true;
     const UpdateAddresses addresses = ConfiguredUpdateAddresses();
-    task_.Start([this, addresses, own = kVersion.toStdString()](std::stop_token stop,
-                                                                  BackgroundTask::Generation generation) {
-        const UpdateCheck check = CheckForUpdates(own, addresses.version);
-        if (stop.stop_requested()) return;  // the program ends
-        task_.Post(generation, [this, check, addresses] { Show(check, addresses); });
-    });
+    task_.Start(
+        [this, addresses, own = kVersion.toStdString()](std::stop_token stop, BackgroundTask::Generation generation) {
+            const UpdateCheck check = CheckForUpdates(own, addresses.version);
+            if (stop.stop_requested()) return;  // the program ends
+            task_.Post(generation, [this, check, addresses] { Show(check, addresses); });
+        });
 }
 
 void UpdateChecker::Show(const UpdateCheck& check, const UpdateAddresses& addresses) {

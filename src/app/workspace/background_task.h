@@ -56,7 +56,7 @@ private:
     QThreadPool& pool_;
     std::atomic<Generation> generation_{0};
     std::mutex stopMutex_;
-    std::stop_source stop_;  // the newest job's
+    std::stop_source stop_;              // the newest job's
     QList<QFutureWatcher<void>*> jobs_;  // the jobs that have not returned
 };
 

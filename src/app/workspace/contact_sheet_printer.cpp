@@ -78,21 +78,21 @@ void ContactSheetPrinter::Print() {
     // The pages are composed and sent to the printer off this thread: a
     // sheet of many photos takes seconds.
     SetBusy(true);
-    task_.Start([this, printer, layout, entries = gallery_.Entries()](std::stop_token,
-                                                                      BackgroundTask::Generation generation) {
-        QString error;
-        try {
-            PrintPages(entries, layout, *printer, [this, generation](int page, int pages) {
-                task_.Post(generation, [this, page, pages] { emit Progress(page, pages); });
-            });
-        } catch (const CancelledError&) {
-            printer->abort();
-            return;  // the program ends
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
-        task_.Post(generation, [this, error] { Printed(error); });
-    });
+    task_.Start(
+        [this, printer, layout, entries = gallery_.Entries()](std::stop_token, BackgroundTask::Generation generation) {
+            QString error;
+            try {
+                PrintPages(entries, layout, *printer, [this, generation](int page, int pages) {
+                    task_.Post(generation, [this, page, pages] { emit Progress(page, pages); });
+                });
+            } catch (const CancelledError&) {
+                printer->abort();
+                return;  // the program ends
+            } catch (const std::exception& e) {
+                error = QString::fromStdString(e.what());
+            }
+            task_.Post(generation, [this, error] { Printed(error); });
+        });
 }
 
 void ContactSheetPrinter::Printed(const QString& error) {

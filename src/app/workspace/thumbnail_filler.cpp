@@ -39,27 +39,27 @@ void ThumbnailFiller::FillVisibleRows() {
     for (int row = first; row >= 0 && row <= last; ++row) rows.push_back(list.Row(row));
     // An older fill has been superseded: it stops where it is, even inside
     // the decode of a large picture.
-    task_.Start([this, &list, first, rows = std::move(rows)](std::stop_token stop,
-                                                              BackgroundTask::Generation generation) {
-        for (size_t i = 0; i < rows.size() && !stop.stop_requested(); ++i) {
-            std::optional<Raster> made;
-            try {
-                made = MakeThumbnail(rows[i].SourcePath());
-            } catch (const CancelledError&) {
-                return;  // superseded: a newer fill reports instead
+    task_.Start(
+        [this, &list, first, rows = std::move(rows)](std::stop_token stop, BackgroundTask::Generation generation) {
+            for (size_t i = 0; i < rows.size() && !stop.stop_requested(); ++i) {
+                std::optional<Raster> made;
+                try {
+                    made = MakeThumbnail(rows[i].SourcePath());
+                } catch (const CancelledError&) {
+                    return;  // superseded: a newer fill reports instead
+                }
+                // The picture goes to the row by its id, wherever it is now; the
+                // grid hears of it from the list.
+                list.SetThumbOf(rows[i].id, made ? std::make_shared<const Raster>(std::move(*made))
+                                                 : std::shared_ptr<const Raster>());
             }
-            // The picture goes to the row by its id, wherever it is now; the
-            // grid hears of it from the list.
-            list.SetThumbOf(rows[i].id,
-                            made ? std::make_shared<const Raster>(std::move(*made)) : std::shared_ptr<const Raster>());
-        }
-        task_.Post(generation, [this, first] {
-            ImageList& rows = grid_->GridModel()->list();
-            rows.SetThumbnailMark(first, rows.Count());
-            ispopulateview_ = false;
-            emit Filled();
+            task_.Post(generation, [this, first] {
+                ImageList& rows = grid_->GridModel()->list();
+                rows.SetThumbnailMark(first, rows.Count());
+                ispopulateview_ = false;
+                emit Filled();
+            });
         });
-    });
 }
 
 }  // namespace mirovane::app

@@ -66,14 +66,14 @@ StatusLog& Workspace::Log() {
 
 void Workspace::AddFiles(const QStringList& files) {
     if (files.isEmpty()) return;
-    adder_->Submit({AddingRunner::Request::Files, files, includeSubfolders_,
-                    settings_.SettingChecked("useexiforientation")});
+    adder_->Submit(
+        {AddingRunner::Request::Files, files, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
 }
 
 void Workspace::AddFolder(const QString& folder, bool includeSubfolders) {
     includeSubfolders_ = includeSubfolders;
-    adder_->Submit({AddingRunner::Request::Folder, {folder}, includeSubfolders_,
-                    settings_.SettingChecked("useexiforientation")});
+    adder_->Submit(
+        {AddingRunner::Request::Folder, {folder}, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
 }
 
 void Workspace::AddDropped(const QStringList& paths) {

@@ -8,8 +8,8 @@
 
 #include "app/window/dialogs.h"
 #include "app/workspace/background_task.h"
-#include "core/common/errors.h"
 #include "core/batch/zip_originals.h"
+#include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 
 namespace mirovane::app {

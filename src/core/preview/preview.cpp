@@ -77,8 +77,8 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     return PreviewEntry(entry, crow, column, settings, paneWidth, stop, onSource);
 }
 
-PreviewResult Previewer::PreviewEntry(const ImageEntry& entry, int crow, int column, Settings& settings,
-                                      int paneWidth, std::stop_token stop, const SourceHandler& onSource) {
+PreviewResult Previewer::PreviewEntry(const ImageEntry& entry, int crow, int column, Settings& settings, int paneWidth,
+                                      std::stop_token stop, const SourceHandler& onSource) {
     PreviewResult result;
     result.outcome = PreviewOutcome::Cleared;
     if (!IsPreviewColumn(column)) return result;

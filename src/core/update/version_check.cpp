@@ -97,9 +97,9 @@ std::string FetchText(const std::string& url, std::chrono::milliseconds timeout)
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     // A stop of the thread's work ends the transfer at curl's next check.
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return StopRequested() ? 1 : 0;
-    });
+    curl_easy_setopt(
+        c, CURLOPT_XFERINFOFUNCTION,
+        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return StopRequested() ? 1 : 0; });
     if (curl_easy_perform(c) != CURLE_OK || body.tooLarge) return {};
     return Trim(body.text);
 }
