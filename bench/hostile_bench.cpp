@@ -3,7 +3,8 @@
 // runs in a child process; the report gives its outcome, wall time and peak
 // resident memory. Every case must stay under 20 s and 1.5 GB; the program
 // exits 1 when one does not.
-//   bench_hostile_input [FOLDER]   (generated files go there; default /tmp)
+//   bench_hostile_input [FOLDER [CASE]]   (generated files go to FOLDER,
+//   default /tmp; CASE runs only the cases whose name contains it)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/batch/contact_sheet.h"
+#include "core/batch/contact_sheet_pdf.h"
 #include "core/codecs/image_io.h"
 #include "core/imageops/effects/effects_chain.h"
 #include "core/imageops/geometry/resizing.h"
@@ -23,6 +26,7 @@
 #include "core/settings/settings.h"
 #include "support/hostile_files.h"
 #include "support/temp_folder.h"
+#include "synthetic_photo.h"
 
 using namespace mirovane;
 using namespace mirovane::testing;
@@ -126,6 +130,46 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
+// The contact sheet: counts whose product overflowed an int (the run ended
+// in SIGFPE), and the sheets of long runs, whose memory must not grow with
+// the number of photographs (the gallery keeps them in its temporary file).
+// The photographs are 1280 x 720, so that the gallery's JPEG encoding of
+// 2000 of them fits the time limit; their size does not change the memory.
+std::string ContactSheetOfPhotos(int photos, const fs::path& folder) {
+    ContactSheetGallery gallery;
+    const Raster photo = SyntheticPhoto(1280, 720);
+    for (int i = 0; i < photos; ++i) gallery.Add(photo, "photo" + std::to_string(i) + ".jpg");
+    ContactSheetLayout layout;
+    layout.filename = true;
+    const std::string pdf = (folder / ("sheet-" + std::to_string(photos) + ".pdf")).string();
+    const long long pages = WriteContactSheetPdf(gallery, layout, pdf);
+    const double megabytes = static_cast<double>(fs::file_size(pdf)) / (1 << 20);
+    fs::remove(pdf);
+    char text[96];
+    std::snprintf(text, sizeof text, "%d images on %lld pages, PDF of %.0f MB", photos, pages, megabytes);
+    return text;
+}
+
+std::vector<Case> ContactSheetCases(const fs::path& folder) {
+    return {
+        {"contact-sheet-65536x65536", nullptr,
+         [] {
+             Settings s;
+             s.ApplyStoredText("contactsheetcolumns", "65536");
+             s.ApplyStoredText("contactsheetrows", "65536");
+             ContactSheetGallery gallery;
+             gallery.Add(Raster(64, 48, PixelFormat::ie24RGB), "a.jpg");
+             try {
+                 return "pages: " + std::to_string(ContactSheetLayoutFrom(s).Pages(gallery.Count()));
+             } catch (const std::exception& e) {
+                 return std::string("refused: ") + e.what();
+             }
+         }},
+        {"contact-sheet-100-photos", nullptr, [folder] { return ContactSheetOfPhotos(100, folder); }},
+        {"contact-sheet-2000-photos", nullptr, [folder] { return ContactSheetOfPhotos(2000, folder); }},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +179,10 @@ int main(int argc, char** argv) {
     // busy machine does not inflate.
     std::printf("%-40s %10s %8s %8s %9s  %s\n", "case", "file bytes", "seconds", "cpu s", "peak MB", "outcome");
     bool over = false;
-    for (const Case& c : Cases()) {
+    std::vector<Case> cases = Cases();
+    for (Case& c : ContactSheetCases(folder)) cases.push_back(std::move(c));
+    for (const Case& c : cases) {
+        if (argc > 2 && c.name.find(argv[2]) == std::string::npos) continue;
         std::string path;
         uintmax_t bytes = 0;
         if (c.file) {

@@ -16,6 +16,8 @@ PACKAGES=(
   libwebp-dev libheif-dev
   # text drawing
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # the contact sheet's PDF file
+  libcairo2-dev
   # archives and the version check
   libzip-dev libcurl4-openssl-dev
   # the desktop program

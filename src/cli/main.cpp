@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/batch/contact_sheet.h"
 #include "core/batch/run_driver.h"
 #include "core/codecs/image_io.h"
 #include "core/common/cancel.h"
@@ -169,7 +170,11 @@ void BuildSettings(const Options& o, Settings& settings) {
     if (o.renameOnly) settings.SetSettingChecked("dofilenamechangeonly", true);
     if (o.exifOrientation) settings.SetSettingChecked("useexiforientation", true);
     if (o.fastShrink) settings.SetSettingChecked("fastshrink", true);
-    if (!o.contactSheet.empty()) settings.SetSettingChecked("enablecontactsheetprinting", true);
+    if (!o.contactSheet.empty()) {
+        settings.SetSettingChecked("enablecontactsheetprinting", true);
+        // Counts a profile brings are checked now, not after the last picture.
+        ContactSheetLayoutFrom(settings);
+    }
 
     const std::string watermark = settings.SettingText("watermarkimage");
     if (watermarkGiven && !watermark.empty()) {

@@ -18,6 +18,10 @@ namespace {
 
 std::string Takes(const SettingDef& def);
 
+std::string IntegerRange(const SettingDef& def) {
+    return "an integer from " + std::to_string(def.minimum) + " to " + std::to_string(def.maximum);
+}
+
 std::string ChoiceList(const std::vector<std::string>& choices) {
     std::string list;
     for (const std::string& c : choices) list += (list.empty() ? "\"" : ", \"") + c + "\"";
@@ -32,7 +36,7 @@ std::string Takes(const SettingDef& def) {
             return "true or false";
         case SettingKind::Number:
         case SettingKind::TrackBar:
-            return "an integer from " + std::to_string(def.minimum) + " to " + std::to_string(def.maximum);
+            return IntegerRange(def);
         case SettingKind::Colour:
             return "a colour #RRGGBB";
         case SettingKind::FontName:
@@ -40,7 +44,7 @@ std::string Takes(const SettingDef& def) {
         case SettingKind::File:
             return "an image file";
         case SettingKind::Text:
-            return "text";
+            return IsIntegerText(def) ? IntegerRange(def) : "text";
         case SettingKind::Choice:
         case SettingKind::WindowListField:
             return (def.typingAllowed ? "any text, suggested " : "one of ") + ChoiceList(def.choices);
@@ -88,6 +92,13 @@ std::string Suggestion(const std::string& name) {
     return text + "?)";
 }
 
+// An integer within the setting's range, when it has one.
+void CheckInteger(const SettingDef& def, const std::string& value) {
+    int number = 0;
+    if (!TryStrToInt(value, number) || (def.maximum > def.minimum && (number < def.minimum || number > def.maximum)))
+        Bad(def.name, value, "it takes " + Takes(def));
+}
+
 }  // namespace
 
 std::string CanonicalSettingName(const std::string& name) {
@@ -124,13 +135,9 @@ void AssignSetting(Settings& settings, const std::string& given, const std::stri
                 Bad(name, value, "it takes " + Takes(*def));
             break;
         case SettingKind::Number:
-        case SettingKind::TrackBar: {
-            int number = 0;
-            if (!TryStrToInt(value, number) ||
-                (def->maximum > def->minimum && (number < def->minimum || number > def->maximum)))
-                Bad(name, value, "it takes " + Takes(*def));
+        case SettingKind::TrackBar:
+            CheckInteger(*def, value);
             break;
-        }
         case SettingKind::Colour: {
             bool ok = value.size() == 7 && value[0] == '#';
             if (ok) {
@@ -146,6 +153,7 @@ void AssignSetting(Settings& settings, const std::string& given, const std::stri
         case SettingKind::Text:
         case SettingKind::FontName:
         case SettingKind::File:
+            if (IsIntegerText(*def)) CheckInteger(*def, value);
             break;
     }
     try {

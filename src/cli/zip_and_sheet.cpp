@@ -32,7 +32,7 @@ bool ZipOriginalsStep(const ImageList& list, const std::string& archive, const L
 
 void PdfContactSheet::Print() {
     const ContactSheetLayout layout = ContactSheetLayoutFrom(settings_);
-    if (WriteContactSheetPdf(gallery_.Entries(), layout, path_) > 0) log_.Add(kPrintingContactSheet);
+    if (WriteContactSheetPdf(gallery_, layout, path_) > 0) log_.Add(kPrintingContactSheet);
 }
 
 }  // namespace mirovane::cli

@@ -247,11 +247,28 @@ TEST_F(Cli, ContactSheetWritesThePdfOfTheRun) {
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 
+    // Counts the sheet cannot take, given on the command line or in a
+    // profile (65536 x 65536 once ended the tool with SIGFPE and no word
+    // after the last picture), are refused before any picture is written.
     fs::remove(sheet);
-    r = tool.Run({"-o", Out(), "--contact-sheet", sheet, "-s", "contactsheetcolumns=two", In()});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("contactsheetcolumns"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(sheet));
+    Settings huge;
+    huge.ApplyStoredText("contactsheetcolumns", "65536");
+    huge.ApplyStoredText("contactsheetrows", "65536");
+    SaveSettingsProfile(huge, tmp.Path("huge.xml"));
+    const std::vector<std::string> counts[] = {
+        {"-s", "contactsheetcolumns=two"}, {"-s", "contactsheetrows=65536"}, {"-p", tmp.Path("huge.xml")}};
+    for (const auto& given : counts) {
+        std::vector<std::string> args = {"-o", tmp.Path("refused"), "--contact-sheet", sheet};
+        args.insert(args.end(), given.begin(), given.end());
+        args.push_back(In());
+        r = tool.Run(args);
+        EXPECT_EQ(r.status, 2) << given[1];
+        EXPECT_NE(r.err.find(given[0] == "-p" ? "contactsheetcolumns" : given[1].substr(0, given[1].find('='))),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(sheet));
+        EXPECT_FALSE(fs::exists(tmp.Path("refused")));
+    }
 }
 
 }  // namespace

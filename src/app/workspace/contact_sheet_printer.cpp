@@ -78,21 +78,22 @@ void ContactSheetPrinter::Print() {
     // The pages are composed and sent to the printer off this thread: a
     // sheet of many photos takes seconds.
     SetBusy(true);
-    task_.Start(
-        [this, printer, layout, entries = gallery_.Entries()](std::stop_token, BackgroundTask::Generation generation) {
-            QString error;
-            try {
-                PrintPages(entries, layout, *printer, [this, generation](int page, int pages) {
-                    task_.Post(generation, [this, page, pages] { emit Progress(page, pages); });
-                });
-            } catch (const CancelledError&) {
-                printer->abort();
-                return;  // the program ends
-            } catch (const std::exception& e) {
-                error = QString::fromStdString(e.what());
-            }
-            task_.Post(generation, [this, error] { Printed(error); });
-        });
+    task_.Start([this, printer, layout](std::stop_token, BackgroundTask::Generation generation) {
+        QString error;
+        try {
+            // Nothing feeds the gallery while it prints: the commands that would are refused.
+            PrintPages(gallery_, layout, *printer, [this, generation](long long page, long long pages) {
+                task_.Post(generation,
+                           [this, page, pages] { emit Progress(static_cast<int>(page), static_cast<int>(pages)); });
+            });
+        } catch (const CancelledError&) {
+            printer->abort();
+            return;  // the program ends
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        task_.Post(generation, [this, error] { Printed(error); });
+    });
 }
 
 void ContactSheetPrinter::Printed(const QString& error) {
@@ -104,9 +105,9 @@ void ContactSheetPrinter::Printed(const QString& error) {
     log_.Add(kPrintingContactSheet);
 }
 
-int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
-                                    QPrinter& printer, const PageProgress& progress) {
-    const int pages = layout.Pages(static_cast<int>(entries.size()));
+long long ContactSheetPrinter::PrintPages(const ContactSheetGallery& gallery, const ContactSheetLayout& layout,
+                                          QPrinter& printer, const PageProgress& progress) {
+    const long long pages = layout.Pages(gallery.Count());
     if (pages == 0) return 0;
     const int resolution = printer.resolution();
     const QRect area = printer.pageLayout().paintRectPixels(resolution);
@@ -118,10 +119,10 @@ int ContactSheetPrinter::PrintPages(const std::vector<ContactSheetEntry>& entrie
     QPainter painter;
     if (!painter.begin(&printer)) throw FileError("The printer could not be started");
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int p = 0; p < pages; ++p) {
+    for (long long p = 0; p < pages; ++p) {
         ThrowIfStopped();
         if (p > 0) printer.newPage();
-        DrawContactSheetPage(entries, layout, p, page, dpi);
+        DrawContactSheetPage(gallery, layout, p, page, dpi);
         const QImage image(page.Data(), width, height, static_cast<qsizetype>(page.RowBytes()), QImage::Format_BGR888);
         painter.drawImage(QRect(0, 0, area.width(), area.height()), image);
         if (progress) progress(p + 1, pages);

@@ -47,9 +47,9 @@ public:
     // Draws every page of the sheet onto `printer`, telling `progress` each
     // page done; returns the page count. Callable off the window's thread; a
     // stop through the thread's stop token ends it with CancelledError.
-    using PageProgress = std::function<void(int page, int pages)>;
-    static int PrintPages(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout,
-                          QPrinter& printer, const PageProgress& progress = {});
+    using PageProgress = std::function<void(long long page, long long pages)>;
+    static long long PrintPages(const ContactSheetGallery& gallery, const ContactSheetLayout& layout, QPrinter& printer,
+                                const PageProgress& progress = {});
 
 signals:
     void BusyChanged(bool busy);

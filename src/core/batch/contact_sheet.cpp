@@ -1,17 +1,22 @@
 #include "core/batch/contact_sheet.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
+#include "core/batch/contact_sheet_copy.h"
 #include "core/batch/load_source.h"
 #include "core/batch/status_log.h"
 #include "core/codecs/codec.h"
 #include "core/codecs/image_io.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
+#include "core/common/new_file.h"
 #include "core/common/numbers.h"
 #include "core/imagelist/image_list.h"
 #include "core/imageops/filters/shadow.h"
@@ -37,18 +42,9 @@ constexpr int kShadowOffset = 3;
 // that room in its cell.
 constexpr int kShadowGrowth = 2 * kShadowOffset + 5 * static_cast<int>(kShadowRadius);
 
-// Reduces `width` x `height` to fit `maxWidth` x `maxHeight` (never enlarged
-// when `enlarge` is off), keeping the aspect ratio.
-void FitInto(int& width, int& height, int maxWidth, int maxHeight, bool enlarge) {
-    const double scale = std::min(double(maxWidth) / width, double(maxHeight) / height);
-    if (scale >= 1 && !enlarge) return;
-    width = std::clamp(static_cast<int>(Round(width * scale)), 1, maxWidth);
-    height = std::clamp(static_cast<int>(Round(height * scale)), 1, maxHeight);
-}
-
+// The catalogue bounds the count; a text outside it raises ConversionError.
 int CountSetting(const Settings& settings, const char* name, int zeroMeans) {
     const int value = settings.SettingInteger(name);
-    if (value < 0) throw ConversionError(std::string(name) + " must be 0 or more");
     return value == 0 ? zeroMeans : value;
 }
 
@@ -71,14 +67,14 @@ void FillRect(Raster& target, int x, int y, int w, int h, uint8_t value) {
 }
 
 // The image of one cell, scaled to fit `areaW` x `areaH` and centred there.
-void DrawCellImage(const Raster& source, bool shadow, Raster& target, int x, int y, int areaW, int areaH) {
-    if (source.Empty()) return;
+void DrawCellImage(const ContactSheetEntry& entry, bool shadow, Raster& target, int x, int y, int areaW, int areaH) {
+    if (entry.jpeg.empty() || entry.width < 1 || entry.height < 1) return;
     const int room = shadow ? kShadowGrowth : 0;
     if (areaW - room < 1 || areaH - room < 1) return;
-    Raster image(source);
+    int w = entry.width, h = entry.height;
+    FitSizeInto(w, h, areaW - room, areaH - room, true);
+    Raster image = entry.Image(w, h);
     if (image.Format() != PixelFormat::ie24RGB) ConvertToFormat(image, PixelFormat::ie24RGB);
-    int w = image.Width(), h = image.Height();
-    FitInto(w, h, areaW - room, areaH - room, true);
     if (w != image.Width() || h != image.Height()) Resample(image, w, h, TResampleFilter::rfTriangle);
     if (shadow) AddSoftShadow(image, kShadowRadius, kShadowOffset, kShadowOffset, true, kBlack, 100, 128);
     if (image.HasAlpha()) RemoveAlphaChannel(image, true, kWhite);
@@ -109,14 +105,10 @@ void DrawBorder(Raster& target, int x, int y, int w, int h, int line) {
 
 }  // namespace
 
-void ContactSheetGallery::Clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-}
-
-Raster ContactSheetEntry::Image() const {
+Raster ContactSheetEntry::Image(int minWidth, int minHeight) const {
     if (jpeg.empty()) return {};
-    Raster image = codecs::DecodeJpegFromMemory(jpeg, bottomText);
+    if (!alpha.empty()) minWidth = minHeight = 0;  // the plane is kept at full size
+    Raster image = codecs::DecodeJpegFromMemory(jpeg, bottomText, minWidth, minHeight);
     if (!alpha.empty()) {
         image.CreateAlpha();
         uLongf size = static_cast<uLongf>(image.Width()) * image.Height();
@@ -127,37 +119,104 @@ Raster ContactSheetEntry::Image() const {
     return image;
 }
 
+// Where one image lies in the gallery's file.
+struct ContactSheetGallery::Kept {
+    std::string fileName;
+    int width = 0, height = 0;
+    off_t offset = 0;
+    size_t jpegBytes = 0, alphaBytes = 0;
+    std::string lost;  // why the file could not take the image
+};
+
+// The temporary file: written at its end, read anywhere.
+struct ContactSheetGallery::Store {
+    std::filesystem::path folder = std::filesystem::temp_directory_path();
+    NewFile file{folder};
+    off_t end = 0;
+
+    void Write(const std::vector<uint8_t>& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(file.Fd(), bytes.data() + done, bytes.size() - done, end);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                throw FileError(std::string("Cannot write the contact sheet's temporary file: ") +
+                                    std::strerror(n < 0 ? errno : ENOSPC),
+                                folder.string());
+            done += static_cast<size_t>(n), end += n;
+        }
+    }
+    std::vector<uint8_t> Read(off_t offset, size_t bytes) const {
+        std::vector<uint8_t> data(bytes);
+        for (size_t done = 0; done < bytes;) {
+            const ssize_t n = ::pread(file.Fd(), data.data() + done, bytes - done, offset + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw std::system_error(n < 0 ? errno : EIO, std::generic_category());
+            done += static_cast<size_t>(n);
+        }
+        return data;
+    }
+};
+
+ContactSheetGallery::ContactSheetGallery() = default;
+ContactSheetGallery::~ContactSheetGallery() = default;
+
+void ContactSheetGallery::Clear() {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+    store_.reset();
+}
+
 void ContactSheetGallery::Add(const Raster& image, const std::string& fileName) {
-    ContactSheetEntry entry;
-    entry.fileName = fileName;
-    entry.bottomText = std::filesystem::path(fileName).filename().string();
+    Kept kept;
+    kept.fileName = fileName;
+    std::vector<uint8_t> jpeg, alpha;
     if (!image.Empty()) {
-        Raster copy(image);
-        int w = image.Width(), h = image.Height();
-        FitInto(w, h, kMaxWidth, kMaxHeight, false);
-        if (w != image.Width() || h != image.Height()) Resample(copy, w, h, TResampleFilter::rfTriangle);
-        entry.width = w, entry.height = h;
-        entry.jpeg = EncodeJpegToMemory(copy, kKeptJpegQuality);
-        if (!copy.AlphaFullyOpaque()) {
-            const uLong plane = static_cast<uLong>(w) * h;
+        const Raster reduced = FitsContactSheet(image) ? Raster() : ReducedForContactSheet(image);
+        const Raster& source = reduced.Empty() ? image : reduced;
+        kept.width = source.Width(), kept.height = source.Height();
+        jpeg = EncodeJpegToMemory(source, kKeptJpegQuality);
+        if (!source.AlphaFullyOpaque()) {
+            const uLong plane = static_cast<uLong>(kept.width) * kept.height;
             uLongf size = compressBound(plane);
-            entry.alpha.resize(size);
-            compress(entry.alpha.data(), &size, copy.AlphaRow(0), plane);
-            entry.alpha.resize(size);
+            alpha.resize(size);
+            compress(alpha.data(), &size, source.AlphaRow(0), plane);
+            alpha.resize(size);
         }
     }
     std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
+    try {
+        if (!store_) store_ = std::make_unique<Store>();
+        kept.offset = store_->end;
+        store_->Write(jpeg);
+        store_->Write(alpha);
+        kept.jpegBytes = jpeg.size(), kept.alphaBytes = alpha.size();
+    } catch (const std::exception& e) {
+        kept.lost = "The contact sheet's copy of " + fileName + " was not kept (" + e.what() + ")";
+    }
+    kept_.push_back(std::move(kept));
 }
 
 int ContactSheetGallery::Count() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(entries_.size());
+    return static_cast<int>(kept_.size());
 }
 
-std::vector<ContactSheetEntry> ContactSheetGallery::Entries() const {
+ContactSheetEntry ContactSheetGallery::Entry(int index) const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    const Kept& kept = kept_.at(static_cast<size_t>(index));
+    if (!kept.lost.empty()) throw FileError(kept.lost);
+    ContactSheetEntry entry;
+    entry.fileName = kept.fileName;
+    entry.bottomText = std::filesystem::path(kept.fileName).filename().string();
+    entry.width = kept.width, entry.height = kept.height;
+    try {
+        entry.jpeg = store_->Read(kept.offset, kept.jpegBytes);
+        entry.alpha = store_->Read(kept.offset + static_cast<off_t>(kept.jpegBytes), kept.alphaBytes);
+    } catch (const std::system_error& e) {
+        throw FileError("The contact sheet's copy of " + kept.fileName +
+                        " could not be read back: " + std::strerror(e.code().value()));
+    }
+    return entry;
 }
 
 bool AddToContactSheet(ContactSheetGallery& gallery, const ImageList& list, int row, WorkImage& workpic,
@@ -168,7 +227,7 @@ bool AddToContactSheet(ContactSheetGallery& gallery, const ImageList& list, int 
     try {
         // Decoded no larger than the gallery keeps it, where the format allows.
         LoadSource(path, workpic, [](int width, int height) {
-            FitInto(width, height, ContactSheetGallery::kMaxWidth, ContactSheetGallery::kMaxHeight, false);
+            FitSizeInto(width, height, kContactSheetMaxWidth, kContactSheetMaxHeight, false);
             return std::pair(width, height);
         });
         if (workpic.Empty()) throw ImageError("empty image");
@@ -198,6 +257,15 @@ void PrepareContactSheet(ContactSheetGallery& gallery, const ImageList& list, Wo
     if (progress) progress(rows - 1, rows - 1);
 }
 
+long long ContactSheetLayout::CellsPerPage() const {
+    return std::max(1LL, static_cast<long long>(columns)) * std::max(1LL, static_cast<long long>(rows));
+}
+
+long long ContactSheetLayout::Pages(long long entries) const {
+    const long long cells = CellsPerPage();
+    return entries <= 0 ? 0 : (entries - 1) / cells + 1;
+}
+
 ContactSheetLayout ContactSheetLayoutFrom(const Settings& settings) {
     ContactSheetLayout layout;
     layout.columns = CountSetting(settings, "contactsheetcolumns", 5);
@@ -208,7 +276,7 @@ ContactSheetLayout ContactSheetLayoutFrom(const Settings& settings) {
     return layout;
 }
 
-void DrawContactSheetPage(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout, int page,
+void DrawContactSheetPage(const ContactSheetGallery& gallery, const ContactSheetLayout& layout, long long page,
                           Raster& target, double dpi) {
     if (target.Format() != PixelFormat::ie24RGB) throw ImageError("A contact sheet page is drawn in 24-bit RGB");
     FillWhite(target);
@@ -221,16 +289,17 @@ void DrawContactSheetPage(const std::vector<ContactSheetEntry>& entries, const C
     const int textH = layout.filename ? std::max(1, static_cast<int>(Round(kCaptionPoints * dpi / 72))) : 0;
     const int line = std::max(1, static_cast<int>(Round(dpi / 100)));
 
-    const size_t first = size_t(page) * layout.CellsPerPage();
-    const size_t last = std::min(entries.size(), first + layout.CellsPerPage());
-    for (size_t i = first; i < last; ++i) {
+    const long long first = page * layout.CellsPerPage();
+    const long long last = std::min<long long>(gallery.Count(), first + layout.CellsPerPage());
+    for (long long i = first; i < last; ++i) {
         const int cell = static_cast<int>(i - first);
         const int x = margin + static_cast<int>((cell % layout.columns) * (cellW + margin));
         const int y = margin + static_cast<int>((cell / layout.columns) * (cellH + margin));
         const int imageH = static_cast<int>(cellH) - (textH < cellH ? textH : 0);
-        DrawCellImage(entries[i].Image(), layout.shadow, target, x, y, static_cast<int>(cellW), imageH);
+        const ContactSheetEntry entry = gallery.Entry(static_cast<int>(i));
+        DrawCellImage(entry, layout.shadow, target, x, y, static_cast<int>(cellW), imageH);
         if (layout.filename && textH < cellH)
-            DrawBottomText(entries[i].bottomText, target, x, y + imageH, static_cast<int>(cellW), textH);
+            DrawBottomText(entry.bottomText, target, x, y + imageH, static_cast<int>(cellW), textH);
         if (layout.border) DrawBorder(target, x, y, static_cast<int>(cellW), static_cast<int>(cellH), line);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,33 +26,45 @@ struct ContactSheetEntry {
     std::string fileName;    // full path (on-demand sheet) or output name (run sheet)
     std::string bottomText;  // the file-name part of fileName
     int width = 0, height = 0;
-    // The image, kept compressed so that the sheet of a run of thousands of
-    // images fits in memory: the colours as a high-quality JPEG, the alpha
+    // The image, compressed: the colours as a high-quality JPEG, the alpha
     // plane (when the image has a transparent part) deflated.
     std::vector<uint8_t> jpeg;
     std::vector<uint8_t> alpha;
 
     // The image as a raster again (ie24RGB or ie8g, with its alpha plane).
-    Raster Image() const;
+    // Given a box, decoded only as large as needed to fill it where the JPEG
+    // allows (an image with transparency comes back at its full size).
+    Raster Image(int minWidth = 0, int minHeight = 0) const;
 };
 
-// The gallery keeps every image reduced to fit 1920 x 1080, so that a sheet
-// of a long run does not hold full-size copies of all its images. Safe to
-// fill from a run's thread while another thread reads it.
+// The gallery keeps every image reduced to fit 1920 x 1080 and compressed,
+// in a temporary file without a name that goes away with the gallery (or
+// with the process, however it ends): memory holds only the names and where
+// each image lies, so a sheet of thousands of images costs no more memory
+// than one of ten. Safe to fill from a run's thread while another thread
+// reads it.
 class ContactSheetGallery {
 public:
-    static constexpr int kMaxWidth = 1920, kMaxHeight = 1080;
+    ContactSheetGallery();
+    ~ContactSheetGallery();
+    ContactSheetGallery(const ContactSheetGallery&) = delete;
+    ContactSheetGallery& operator=(const ContactSheetGallery&) = delete;
 
     void Clear();
-    // Appends a copy of `image`, reduced when larger than the limit.
+    // Appends `image`, reduced when larger than the limit (without a copy of
+    // it at full size). An image the temporary file cannot take (a full
+    // disk) is remembered as lost: reading it raises the FileError.
     void Add(const Raster& image, const std::string& fileName);
     int Count() const;
-    // A copy of the entries, for drawing pages.
-    std::vector<ContactSheetEntry> Entries() const;
+    // Entry `index` (0-based), read back from the file.
+    ContactSheetEntry Entry(int index) const;
 
 private:
+    struct Kept;
+    struct Store;
     mutable std::mutex mutex_;
-    std::vector<ContactSheetEntry> entries_;
+    std::vector<Kept> kept_;
+    std::unique_ptr<Store> store_;  // made at the first image
 };
 
 // The reload form of AddToContactSheet: loads the row's source file into
@@ -76,21 +89,25 @@ struct ContactSheetLayout {
     bool border = false;    // "Add Border"
     bool shadow = false;    // "Add Drop Shadow"
 
-    int CellsPerPage() const { return columns * rows; }
-    int Pages(int entries) const { return (entries + CellsPerPage() - 1) / CellsPerPage(); }
+    // The cells of one page and the pages `entries` images fill: the one
+    // count the tool and the window print by. Wide, and at least one cell,
+    // whatever the counts.
+    long long CellsPerPage() const;
+    long long Pages(long long entries) const;
 };
 
 // The layout the settings ask for: a column or row count of 0 means 5 or 6.
-// ConversionError when a count is not an integer or is negative.
+// ConversionError when a count is not an integer within the catalogue's
+// range.
 ContactSheetLayout ContactSheetLayoutFrom(const Settings& settings);
 
-// Draws page `page` (0-based) of `entries` onto `target`, an ie24RGB raster
+// Draws page `page` (0-based) of the gallery onto `target`, an ie24RGB raster
 // holding the printable area at `dpi` pixels per inch: white ground, margins
 // of 0.1 inch, 0.1 inch between cells, each image scaled to fit its cell
 // and centred, the bottom text (18 points) only with `filename`, a black
 // cell border only with `border`, a soft shadow only with `shadow`.
 // ImageError when the cells would be smaller than a pixel.
-void DrawContactSheetPage(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout, int page,
+void DrawContactSheetPage(const ContactSheetGallery& gallery, const ContactSheetLayout& layout, long long page,
                           Raster& target, double dpi);
 
 // The status line written after a sheet was printed (not after a cancel).

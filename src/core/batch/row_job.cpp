@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/batch/contact_sheet_copy.h"
 #include "core/batch/encoding.h"
 #include "core/batch/exif_thumbnail.h"
 #include "core/batch/file_ops.h"
@@ -206,9 +207,14 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
             result.previewError = Guarded("", result.outputPath, [&] {
                 result.afterPreview = PreviewCopy(workpic.raster(), config.previewWidth, false);
             });
-        auto processed = std::make_shared<const WorkImage>(std::move(workpic));
-        if (result.showImages) result.fullScreen = std::shared_ptr<const Raster>(processed, &processed->raster());
-        if (settings.SettingChecked("enablecontactsheetprinting")) result.contactSheetImage = processed;
+        if (settings.SettingChecked("enablecontactsheetprinting")) {
+            // Reduced here, so that a row waiting for its turn to commit
+            // holds the sheet's copy, not a second full-size picture.
+            auto sheetCopy = std::make_shared<WorkImage>();
+            sheetCopy->raster() = ReducedForContactSheet(workpic.raster());
+            result.contactSheetImage = std::move(sheetCopy);
+        }
+        if (result.showImages) result.fullScreen = std::make_shared<const Raster>(std::move(workpic.raster()));
         result.status = RowResult::Status::Written;
         return result;
     } catch (const CancelledError& e) {

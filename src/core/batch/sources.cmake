@@ -1,5 +1,6 @@
 # The batch run driver, the rename-only run and their file steps.
 mirovane_library(mv_batch
+  batch/contact_sheet_copy.cpp
   batch/exif_thumbnail.cpp
   batch/file_ops.cpp
   batch/in_order_committer.cpp

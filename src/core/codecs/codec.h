@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/imageops/raster/quantize.h"
 #include "core/codecs/image_io.h"
+#include "core/imageops/raster/quantize.h"
 #include "core/imageops/raster/workimage.h"
 
 namespace mirovane::codecs {
@@ -95,8 +95,10 @@ int PaletteBits(const IOParams& params);
 namespace mirovane::codecs {
 
 // JPEG extras for thumbnails: a decode from memory, and a file decode scaled
-// down by libjpeg's DCT scaling to the smallest size no smaller than the box.
-Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what);
+// down by libjpeg's DCT scaling to the smallest size no smaller than the box
+// (the decode from memory too, given a box).
+Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what, int minWidth = 0,
+                            int minHeight = 0);
 Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight);
 // A full load (pixels and the format's parameters), reduced as `minimumSize` allows.
 void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IOParams& params,

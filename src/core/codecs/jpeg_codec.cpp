@@ -437,11 +437,13 @@ const Codec& JpegCodec() {
     return codec;
 }
 
-Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what) {
+Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& what, int minWidth, int minHeight) {
     Decompressor d;
     try {
         d([&] { jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size())); });
-        return Decode(d, what, data.size(), Location::ieMemory, nullptr);
+        return Decode(d, what, data.size(), Location::ieMemory, nullptr, [&](int, int) {
+            return std::pair<int, int>{minWidth, minHeight};
+        });
     } catch (const JpegError& e) {
         Fail(what, "damaged JPEG data (" + e.message + ")");
     }

@@ -71,6 +71,9 @@ int ParseInteger(const SettingDef& def, std::string_view text) {
     int v = 0;
     if (!TryStrToInt(text, v))
         throw ConversionError("'" + std::string(text) + "' is not a valid integer value for setting " + def.name);
+    if (IsIntegerText(def) && (v < def.minimum || v > def.maximum))
+        throw ConversionError("'" + std::string(text) + "' is out of range for setting " + def.name + " (" +
+                              std::to_string(def.minimum) + " to " + std::to_string(def.maximum) + ")");
     return v;
 }
 
@@ -170,6 +173,7 @@ struct Settings::Impl {
             // Typed numbers behave like the spin control: integers within range.
             v.text = std::to_string(std::clamp(ParseInteger(def, text), def.minimum, def.maximum));
         } else {
+            if (IsIntegerText(def)) ParseInteger(def, text);
             v.text = std::string(text);
         }
         return v;

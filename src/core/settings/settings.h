@@ -43,12 +43,20 @@ struct SettingDef {
     std::string group;       // "Saving Options", "Image Settings", "Filename Changer", ...
     std::string shownUnder;  // setting (or label) it is nested under in its sheet; empty at top level
     std::vector<std::string> choices;
-    bool typingAllowed = false;              // choice kinds: may the user type a value outside the list
-    int minimum = 0, maximum = 0, step = 0;  // numbers and track bars
-    std::string defaultValue;                // value text; check boxes "true"/"false"
+    bool typingAllowed = false;  // choice kinds: may the user type a value outside the list
+    // Numbers and track bars; a text setting with a range is an integer
+    // within it (IsIntegerText).
+    int minimum = 0, maximum = 0, step = 0;
+    std::string defaultValue;  // value text; check boxes "true"/"false"
     std::vector<std::string> storedKeys;
     std::string readers;  // which subsystems read it, for the curious
 };
+
+// A text setting read as an integer within the catalogue's range: any other
+// text is refused where it is set and raises ConversionError where it is read.
+inline bool IsIntegerText(const SettingDef& def) {
+    return def.kind == SettingKind::Text && def.maximum > def.minimum;
+}
 
 // The whole catalogue in display order.
 const std::vector<SettingDef>& SettingsCatalogue();

@@ -87,8 +87,8 @@ std::vector<SettingDef> BuildCatalogue() {
 
         // Image Settings
         Def("imageformat", K::Choice, "Image Format", kImage, "",
-            {"As Is", "JPEG", "PNG", "BMP", "GIF", "TIFF", "JPEG 2000", "WebP"}, false, 0, 0, 0, "As Is", {"imageformat.Value"},
-            "naming, rename-only run, encoding"),
+            {"As Is", "JPEG", "PNG", "BMP", "GIF", "TIFF", "JPEG 2000", "WebP"}, false, 0, 0, 0, "As Is",
+            {"imageformat.Value"}, "naming, rename-only run, encoding"),
         Def("ResizingMethod", K::Choice, "Resizing Method", kImage, "",
             {"As Is", "Downsize By Pixels", "Upsize By Pixels", "By Percentage", "By Cropping", "By Frame", "1/4x",
              "1/3x", "1/2x", "2/3x", "3/4x", "1 1/2x", "2x"},
@@ -290,9 +290,11 @@ std::vector<SettingDef> BuildCatalogue() {
         // Contact Sheet Printing
         Def("enablecontactsheetprinting", K::SheetCheckBox, "Enable Contact Sheet Printing", kContact, "", none, false,
             0, 0, 0, "false", {"enablecontactsheetprinting.State"}, "run, contact sheet"),
-        Def("contactsheetcolumns", K::Text, "Number of Columns", kContact, "", none, false, 0, 0, 0, "0",
+        // Up to 40 cells a side, each cell still 0.1 inch on an A4 or Letter
+        // page either way round; 0 means the default count.
+        Def("contactsheetcolumns", K::Text, "Number of Columns", kContact, "", none, false, 0, 40, 1, "0",
             {"contactsheetcolumns.Value"}, "contact sheet"),
-        Def("contactsheetrows", K::Text, "Number of Rows", kContact, "", none, false, 0, 0, 0, "0",
+        Def("contactsheetrows", K::Text, "Number of Rows", kContact, "", none, false, 0, 40, 1, "0",
             {"contactsheetrows.Value"}, "contact sheet"),
         Def("contactsheetfilename", K::SheetCheckBox, "Include Filename", kContact, "", none, false, 0, 0, 0, "false",
             {"contactsheetfilename.Value"}, "contact sheet"),

@@ -1,6 +1,7 @@
 #include "core/batch/contact_sheet.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "core/batch/contact_sheet_pdf.h"
 #include "core/batch/status_log.h"
 #include "core/batch/test_files.h"
+#include "core/codecs/image_io.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
@@ -35,11 +37,12 @@ Raster Solid(int w, int h, RGB colour) {
     return r;
 }
 
-std::vector<ContactSheetEntry> Entries(int count, int w = 200, int h = 50) {
-    ContactSheetGallery gallery;
-    for (int i = 0; i < count; ++i) gallery.Add(Solid(w, h, kRed), "/photos/img" + std::to_string(i) + ".jpg");
-    return gallery.Entries();
-}
+// A gallery of `count` red images.
+struct RedGallery : ContactSheetGallery {
+    explicit RedGallery(int count, int w = 200, int h = 50) {
+        for (int i = 0; i < count; ++i) Add(Solid(w, h, kRed), "/photos/img" + std::to_string(i) + ".jpg");
+    }
+};
 
 bool Dark(RGB c) {
     return c.r < 100 && c.g < 100 && c.b < 100;
@@ -56,8 +59,8 @@ struct Page {
     static constexpr int kMargin = 5, kCellW = 79, kCellH = 85;
     Raster raster{425, 550, PixelFormat::ie24RGB};
 
-    Page(const std::vector<ContactSheetEntry>& entries, const ContactSheetLayout& layout, int page = 0) {
-        DrawContactSheetPage(entries, layout, page, raster, kDpi);
+    Page(const ContactSheetGallery& gallery, const ContactSheetLayout& layout, int page = 0) {
+        DrawContactSheetPage(gallery, layout, page, raster, kDpi);
     }
     int CellX(int column) const { return kMargin + column * (kCellW + kMargin); }
     int CellY(int row) const { return kMargin + row * (kCellH + kMargin); }
@@ -79,6 +82,7 @@ struct Page {
     }
 };
 
+// The counts as a profile or the per-user store brings them, unchecked.
 TEST(ContactSheetLayout, CountsFromTheSettings) {
     const struct {
         const char* columns;
@@ -86,13 +90,20 @@ TEST(ContactSheetLayout, CountsFromTheSettings) {
         int wantColumns, wantRows;
         bool error;
     } cases[] = {
-        {"0", "0", 5, 6, false},  {"3", "4", 3, 4, false}, {"x", "0", 0, 0, true},
-        {"2", "1.5", 0, 0, true}, {"-1", "0", 0, 0, true},
+        {"0", "0", 5, 6, false},
+        {"3", "4", 3, 4, false},
+        {"40", "40", 40, 40, false},
+        {"x", "0", 0, 0, true},
+        {"2", "1.5", 0, 0, true},
+        {"-1", "0", 0, 0, true},
+        {"41", "1", 0, 0, true},
+        // Their product once overflowed into no cells per page at all.
+        {"65536", "65536", 0, 0, true},
     };
     for (const auto& c : cases) {
         Settings settings;
-        settings.SetSettingText("contactsheetcolumns", c.columns);
-        settings.SetSettingText("contactsheetrows", c.rows);
+        settings.ApplyStoredText("contactsheetcolumns", c.columns);
+        settings.ApplyStoredText("contactsheetrows", c.rows);
         if (c.error) {
             EXPECT_THROW(ContactSheetLayoutFrom(settings), ConversionError) << c.columns << " " << c.rows;
             continue;
@@ -103,8 +114,24 @@ TEST(ContactSheetLayout, CountsFromTheSettings) {
     }
 }
 
+TEST(ContactSheetLayout, PagesOfAnyCounts) {
+    const struct {
+        int columns, rows;
+        long long entries, cells, pages;
+    } cases[] = {
+        {5, 6, 0, 30, 0}, {5, 6, 30, 30, 1},     {5, 6, 31, 30, 2}, {65536, 65536, 31, 1LL << 32, 1},
+        {0, -3, 3, 1, 3}, {1, 1, 2000, 1, 2000},
+    };
+    for (const auto& c : cases) {
+        ContactSheetLayout layout;
+        layout.columns = c.columns, layout.rows = c.rows;
+        EXPECT_EQ(layout.CellsPerPage(), c.cells) << c.columns << " x " << c.rows;
+        EXPECT_EQ(layout.Pages(c.entries), c.pages) << c.columns << " x " << c.rows << ", " << c.entries;
+    }
+}
+
 TEST(ContactSheetPage, ThirtyOneImagesFillOnePageAndStartAnother) {
-    const auto entries = Entries(31);
+    const RedGallery entries(31);
     const ContactSheetLayout layout;
     ASSERT_EQ(layout.Pages(31), 2);
     const Page first(entries, layout, 0), second(entries, layout, 1);
@@ -128,7 +155,7 @@ TEST(ContactSheetPage, ThirtyOneImagesFillOnePageAndStartAnother) {
 }
 
 TEST(ContactSheetPage, BorderNameAndShadowOnlyWhenAskedFor) {
-    const std::vector<ContactSheetEntry> entries = Entries(1, 300, 100);
+    const RedGallery entries(1, 300, 100);
     for (int mask = 0; mask < 8; ++mask) {
         ContactSheetLayout layout;
         layout.border = mask & 1;
@@ -157,7 +184,7 @@ TEST(ContactSheetPage, TooManyCellsForThePageAreRefused) {
     ContactSheetLayout layout;
     layout.columns = 1000;
     Raster page(425, 550, PixelFormat::ie24RGB);
-    EXPECT_THROW(DrawContactSheetPage(Entries(1), layout, 0, page, Page::kDpi), ImageError);
+    EXPECT_THROW(DrawContactSheetPage(RedGallery(1), layout, 0, page, Page::kDpi), ImageError);
 }
 
 TEST(ContactSheetGallery, KeepsImagesReducedToFit1920By1080) {
@@ -165,21 +192,20 @@ TEST(ContactSheetGallery, KeepsImagesReducedToFit1920By1080) {
     gallery.Add(Raster(4000, 1000, PixelFormat::ie24RGB), "/a/wide.png");
     gallery.Add(Raster(1000, 3240, PixelFormat::ie8g), "tall.tif");
     gallery.Add(Raster(640, 480, PixelFormat::ie24RGB), "/b/small.jpg");
-    const auto entries = gallery.Entries();
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(gallery.Count(), 3);
     const int sizes[3][2] = {{1920, 480}, {333, 1080}, {640, 480}};
     const char* texts[3] = {"wide.png", "tall.tif", "small.jpg"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(entries[i].Image().Width(), sizes[i][0]);
-        EXPECT_EQ(entries[i].Image().Height(), sizes[i][1]);
-        EXPECT_EQ(entries[i].bottomText, texts[i]);
+        EXPECT_EQ(gallery.Entry(i).Image().Width(), sizes[i][0]);
+        EXPECT_EQ(gallery.Entry(i).Image().Height(), sizes[i][1]);
+        EXPECT_EQ(gallery.Entry(i).bottomText, texts[i]);
     }
-    EXPECT_EQ(entries[0].fileName, "/a/wide.png");
+    EXPECT_EQ(gallery.Entry(0).fileName, "/a/wide.png");
 
     // A transparent part stays transparent in the kept copy.
     WorkImage half = testing::GradientImage(40, 20, true);
     gallery.Add(half.raster(), "half.png");
-    const Raster kept = gallery.Entries().back().Image();
+    const Raster kept = gallery.Entry(3).Image();
     ASSERT_TRUE(kept.HasAlpha());
     EXPECT_EQ(kept.AlphaRow(10)[5], 0);
     EXPECT_EQ(kept.AlphaRow(10)[35], 255);
@@ -204,14 +230,13 @@ TEST(ContactSheetGallery, OnDemandSheetTakesTheSourcesAndLeavesOutWhatCannotBeLo
     std::vector<std::pair<int, int>> progress;
     PrepareContactSheet(gallery, list, workpic, log, [&](int p, int m) { progress.emplace_back(p, m); });
 
-    const auto entries = gallery.Entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].fileName, tmp.Path("a.png"));
-    EXPECT_EQ(entries[0].bottomText, "a.png");
-    EXPECT_EQ(entries[1].bottomText, "turned.jpg");
+    ASSERT_EQ(gallery.Count(), 2);
+    EXPECT_EQ(gallery.Entry(0).fileName, tmp.Path("a.png"));
+    EXPECT_EQ(gallery.Entry(0).bottomText, "a.png");
+    EXPECT_EQ(gallery.Entry(1).bottomText, "turned.jpg");
     // Turned upright by its EXIF orientation.
-    EXPECT_EQ(entries[1].Image().Width(), 20);
-    EXPECT_EQ(entries[1].Image().Height(), 40);
+    EXPECT_EQ(gallery.Entry(1).Image().Width(), 20);
+    EXPECT_EQ(gallery.Entry(1).Image().Height(), 40);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Error Loading broken.jpg"}));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {2, 2}}));
 }
@@ -243,18 +268,150 @@ TEST(ContactSheetGallery, OnDemandSheetStopsOnRequest) {
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// TMPDIR pointed at `folder` while it lives: where the gallery keeps its file.
+class TemporaryFolderIs {
+public:
+    explicit TemporaryFolderIs(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderIs() {
+        if (old_.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+// A file system of a few kilobytes mounted on `folder`, so that writing there
+// fails with a full disk; Mounted() is false where mounting is not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder) : folder_(folder) {
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount(folder_.c_str());
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// A photograph's worth of detail, so that its JPEG copy takes real space.
+Raster Noise(int w, int h) {
+    Raster r(w, h, PixelFormat::ie24RGB);
+    uint32_t seed = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x)
+            r.Row(y)[x] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return r;
+}
+
+TEST(ContactSheetGallery, KeepsItsImagesInAFileThatNeverHasAName) {
+    TempFolder tmp;
+    const TemporaryFolderIs temporary(tmp.Dir());
+    {
+        ContactSheetGallery gallery;
+        gallery.Add(Noise(300, 200), "/photos/a.jpg");
+        gallery.Add(Solid(40, 30, kRed), "/photos/b.jpg");
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
+        EXPECT_EQ(gallery.Entry(0).Image().Width(), 300);
+        EXPECT_TRUE(Red(gallery.Entry(1).Image().PixelRGB(20, 15)));
+        gallery.Clear();
+        EXPECT_EQ(gallery.Count(), 0);
+        gallery.Add(Solid(10, 10, kRed), "/photos/c.jpg");
+        EXPECT_EQ(gallery.Entry(0).bottomText, "c.jpg");
+        EXPECT_THROW(gallery.Entry(1), std::out_of_range);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
+}
+
+// A temporary folder too full for the gallery: the sheet is refused with the
+// reason, never printed with a cell left empty.
+TEST(ContactSheetGallery, AnImageTheFullDiskCouldNotTakeKeepsTheSheetFromPrinting) {
+    TempFolder tmp, out;
+    const SmallDisk disk(tmp.Dir());
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs CAP_SYS_ADMIN)";
+    const TemporaryFolderIs temporary(tmp.Dir());
+    ContactSheetGallery gallery;
+    gallery.Add(Solid(40, 30, kRed), "/photos/small.jpg");
+    gallery.Add(Noise(1000, 800), "/photos/large.jpg");
+    ASSERT_EQ(gallery.Count(), 2);
+    EXPECT_TRUE(Red(gallery.Entry(0).Image().PixelRGB(20, 15)));
+    try {
+        gallery.Entry(1);
+        ADD_FAILURE() << "the lost image read back";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("large.jpg"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No space left"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(WriteContactSheetPdf(gallery, ContactSheetLayout{}, out.Path("sheet.pdf")), FileError);
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+}
+
 TEST(ContactSheetPdf, OnePagePerThirtyImagesAtThePaperSize) {
     TempFolder tmp;
     ContactSheetLayout layout;
     layout.filename = true;
-    EXPECT_EQ(WriteContactSheetPdf(Entries(31), layout, tmp.Path("sheet.pdf"), kPaperA4, 50), 2);
+    EXPECT_EQ(WriteContactSheetPdf(RedGallery(31), layout, tmp.Path("sheet.pdf"), kPaperA4, 50), 2);
     const std::string info = testing::Shell("pdfinfo '" + tmp.Path("sheet.pdf") + "'").output;
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 
-    EXPECT_EQ(WriteContactSheetPdf({}, layout, tmp.Path("empty.pdf")), 0);
+    EXPECT_EQ(WriteContactSheetPdf(RedGallery(0), layout, tmp.Path("empty.pdf")), 0);
     EXPECT_FALSE(std::filesystem::exists(tmp.Path("empty.pdf")));
-    EXPECT_THROW(WriteContactSheetPdf(Entries(1), layout, tmp.Path("no folder/sheet.pdf")), FileError);
+    EXPECT_THROW(WriteContactSheetPdf(RedGallery(1), layout, tmp.Path("no folder/sheet.pdf")), FileError);
+}
+
+// The file's pages are the pages the window prints: each page holds the
+// JPEG of the page DrawContactSheetPage composes, filling the paper, and
+// another program renders it with the cells where they belong.
+TEST(ContactSheetPdf, PagesHoldWhatThePageCompositionDraws) {
+    TempFolder tmp;
+    ContactSheetLayout layout;
+    layout.columns = 3, layout.rows = 2;
+    layout.filename = layout.border = layout.shadow = true;
+    const RedGallery gallery(7, 300, 100);
+    const std::string pdf = tmp.Path("sheet.pdf");
+    ASSERT_EQ(WriteContactSheetPdf(gallery, layout, pdf, kPaperLetter, 50), 2);
+
+    const std::string list = testing::Shell("pdfimages -list '" + pdf + "'").output;
+    EXPECT_NE(list.find("   1     0 image     425   550  rgb     3   8  jpeg"), std::string::npos) << list;
+    EXPECT_NE(list.find("   2     1 image     425   550  rgb     3   8  jpeg"), std::string::npos) << list;
+    ASSERT_EQ(testing::Shell("pdfimages -j '" + pdf + "' '" + tmp.Path("image") + "'").status, 0);
+    ASSERT_EQ(testing::Shell("pdftoppm -r 50 -png '" + pdf + "' '" + tmp.Path("page") + "'").status, 0);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        Raster drawn(425, 550, PixelFormat::ie24RGB);
+        DrawContactSheetPage(gallery, layout, p, drawn, 50);
+        WorkImage held, rendered;
+        LoadImage(tmp.Path("image-00" + std::to_string(p) + ".jpg"), held);
+        ASSERT_EQ(held.Width(), drawn.Width());
+        ASSERT_EQ(held.Height(), drawn.Height());
+        long long difference = 0;
+        for (int y = 0; y < drawn.Height(); ++y)
+            for (int x = 0; x < drawn.Width(); ++x) {
+                const RGB a = drawn.PixelRGB(x, y), b = held.raster().PixelRGB(x, y);
+                difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            }
+        EXPECT_LT(double(difference) / (drawn.Width() * drawn.Height()), 3.0);
+
+        LoadImage(tmp.Path("page-" + std::to_string(p + 1) + ".png"), rendered);
+        ASSERT_EQ(rendered.Width(), 425);
+        ASSERT_EQ(rendered.Height(), 550);
+        // Cells of 135 x 267 pixels from (5, 5), 5 apart; the first page
+        // full, the second with one image.
+        for (int cell = 0; cell < 6; ++cell) {
+            const int x = 5 + (cell % 3) * 140 + 67, y = 5 + (cell / 3) * 272 + 125;
+            EXPECT_EQ(Red(rendered.raster().PixelRGB(x, y)), p == 0 || cell == 0) << cell;
+        }
+    }
 }
 
 }  // namespace

@@ -488,14 +488,16 @@ TEST_F(RunFixture, PanesGetScaledCopiesAndTheFullScreenViewTheWholeImage) {
                                           "after 200x160", "full screen 50x40"}));
 }
 
+// The sheet gets the row's copy already reduced to the gallery's size, so a
+// large picture is never held twice at full size.
 TEST_F(RunFixture, ContactSheetGetsEveryWrittenImage) {
     AddImage("a.png");
     AddBroken("b.png");
-    AddImage("c.png");
+    AddImage("c.png", 3000, 600);
     settings.SetSettingChecked("enablecontactsheetprinting", true);
     settings.SetSettingText("imageformat", "GIF");
     runner.StartBatch();
-    EXPECT_EQ(observer.contactSheet, (Strings{"0:a.gif", "2:c.gif"}));
+    EXPECT_EQ(observer.contactSheet, (Strings{"0:a.gif 8x6", "2:c.gif 1920x384"}));
     EXPECT_EQ(observer.printed, 1);
 }
 

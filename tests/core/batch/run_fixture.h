@@ -45,8 +45,8 @@ public:
         previews.push_back(std::string(panel == PreviewPanel::Before ? "before " : "after ") + SizeOf(copy));
     }
     void FullScreenImage(const Raster& image) override { previews.push_back("full screen " + SizeOf(image)); }
-    void AddToContactSheet(int row, const WorkImage&, const std::string& name) override {
-        contactSheet.push_back(std::to_string(row) + ":" + name);
+    void AddToContactSheet(int row, const WorkImage& image, const std::string& name) override {
+        contactSheet.push_back(std::to_string(row) + ":" + name + " " + SizeOf(image.raster()));
     }
     void PrintContactSheet() override { ++printed; }
 

@@ -202,6 +202,8 @@ TEST(Settings, SetSettingTextConversions) {
     EXPECT_EQ(s.SettingText("jpgquality"), "100");
     s.SetSettingText("brightness", "-3");
     EXPECT_EQ(s.SettingInteger("brightness"), -3);
+    s.SetSettingText("contactsheetcolumns", "40");  // an integer text at the top of its range
+    EXPECT_EQ(s.SettingInteger("contactsheetcolumns"), 40);
 
     // Bad texts raise and leave the value alone; the error names setting and text.
     struct Case {
@@ -210,8 +212,9 @@ TEST(Settings, SetSettingTextConversions) {
         const char* before;
     };
     const Case bad[] = {
-        {"texttransparency", "12abc", "100"},    {"sepiacontrast", "", "54"},   {"sepia", "yes", "false"},
-        {"retainfolderstructure", "1", "false"}, {"jpgquality", "high", "100"},
+        {"texttransparency", "12abc", "100"},    {"sepiacontrast", "", "54"},      {"sepia", "yes", "false"},
+        {"retainfolderstructure", "1", "false"}, {"jpgquality", "high", "100"},    {"contactsheetrows", "65536", "0"},
+        {"contactsheetrows", "-1", "0"},         {"contactsheetrows", "two", "0"},
     };
     for (const Case& c : bad) {
         try {

@@ -224,7 +224,7 @@ TEST(Persistence, EveryStoredSettingSurvivesBothWays) {
         if (def.storedKeys.empty()) continue;
         if (def.kind == SettingKind::SheetCheckBox || def.kind == SettingKind::WindowCheckBox)
             changed.SetSettingChecked(def.name, def.defaultValue != "true");
-        else if (def.kind == SettingKind::TrackBar || def.kind == SettingKind::Number)
+        else if (def.kind == SettingKind::TrackBar || def.kind == SettingKind::Number || IsIntegerText(def))
             changed.SetSettingText(def.name, std::to_string(def.minimum + 1));
         else
             changed.SetSettingText(def.name, "v <" + def.name + "> &\n");

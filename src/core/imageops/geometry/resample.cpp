@@ -178,10 +178,13 @@ ResampleSize SettledResampleSize(long long newWidth, long long newHeight, long l
     return size;
 }
 
-void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio) {
-    if (raster.Empty()) return;
+namespace {
+
+// The settled size of a resample of `raster`, refused when the result would
+// not fit the memory budget; the source's own size when nothing changes.
+Size CheckedResampleSize(const Raster& raster, int newWidth, int newHeight, bool maintainAspectRatio) {
     const int SW = raster.Width(), SH = raster.Height();
-    if (newWidth == SW && newHeight == SH) return;
+    if (newWidth == SW && newHeight == SH) return {SW, SH};
     const Size size = SettledResampleSize(newWidth, newHeight, SW, SH, maintainAspectRatio);
     if (size.width > kMaxSide || size.height > kMaxSide)
         throw ImageError("Cannot resample to " + std::to_string(size.width) + " x " + std::to_string(size.height) +
@@ -190,12 +193,31 @@ void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filte
     // colour), with its alpha plane.
     const size_t resultBytes = std::max(RowBytesFor(raster.Format(), 1), RowBytesFor(PixelFormat::ie24RGB, 1));
     CheckCanvasSize(size.width, size.height, static_cast<double>(resultBytes) + (raster.HasAlpha() ? 1 : 0));
-    if (size.width == SW && size.height == SH) return;
-    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
-    Raster out = ResamplePixels(raster, width, height, filter);
-    if (raster.HasAlpha()) ResampleAlpha(raster, out, filter);
+    return size;
+}
+
+Raster ResampledPixelsAndAlpha(const Raster& source, int width, int height, TResampleFilter filter) {
+    Raster out = ResamplePixels(source, width, height, filter);
+    if (source.HasAlpha()) ResampleAlpha(source, out, filter);
+    return out;
+}
+
+}  // namespace
+
+void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio) {
+    if (raster.Empty()) return;
+    const Size size = CheckedResampleSize(raster, newWidth, newHeight, maintainAspectRatio);
+    if (size.width == raster.Width() && size.height == raster.Height()) return;
+    Raster out = ResampledPixelsAndAlpha(raster, static_cast<int>(size.width), static_cast<int>(size.height), filter);
     if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
     raster = std::move(out);
+}
+
+Raster Resampled(const Raster& source, int newWidth, int newHeight, TResampleFilter filter) {
+    if (source.Empty()) return {};
+    const Size size = CheckedResampleSize(source, newWidth, newHeight, false);
+    if (size.width == source.Width() && size.height == source.Height()) return source;
+    return ResampledPixelsAndAlpha(source, static_cast<int>(size.width), static_cast<int>(size.height), filter);
 }
 
 }  // namespace mirovane

@@ -48,6 +48,10 @@ ResampleSize SettledResampleSize(long long newWidth, long long newHeight, long l
 // normalisation, aspect fit, route by filter and format, alpha alongside).
 void Resample(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, bool maintainAspectRatio = false);
 
+// A resampled copy of `source` at the settled size (no aspect fit), made
+// without copying the source first; the source itself when the size stays.
+Raster Resampled(const Raster& source, int newWidth, int newHeight, TResampleFilter filter);
+
 // Resample for a raster that was decoded reduced from a picture of
 // fullWidth x fullHeight (shrink-on-load): the filtered routes sample where a
 // resample of the full picture would, so edges stay where they belong.
