@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
 #include "app/preview/preview_pane.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/codecs/image_io.h"
@@ -87,7 +89,10 @@ void BM_PreviewClickToAfterPane(benchmark::State& state) {
     layout->addWidget(before);
     layout->addWidget(after);
     app::FullScreenPreview fullScreen(&window);
-    app::PreviewController controller(scene.settings, scene.list, log, before, after, &fullScreen, &window);
+    QThreadPool pool;
+    app::BackgroundTask previews(pool), loads(pool);
+    app::PreviewController controller(scene.settings, scene.list, log, previews, loads, before, after, &fullScreen,
+                                      &window);
     window.resize(300, 500);
     window.show();
     QApplication::processEvents();
