@@ -51,6 +51,16 @@ void AddRow(MainWindow& w, const QString& folder, const QString& name) {
     w.list().Append(e);
 }
 
+// The window with forty large pictures listed and their contact sheet being
+// collected.
+void StartCollectingManyLargeFiles(MainWindow& w, const mirovane::testing::TempFolder& tmp) {
+    w.show();
+    w.AddFiles(mirovane::testing::ManyLargeFiles(tmp));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+    w.actions().printContactSheet->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+}
+
 }  // namespace
 
 class CommandsTest : public QObject {
@@ -197,14 +207,10 @@ private slots:
     void busyCollectionRefusesCommandsThatMoveRows() {
         mirovane::testing::TempFolder tmp;
         MainWindow w;
-        w.show();
-        w.AddFiles(mirovane::testing::ManyLargeFiles(tmp));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+        StartCollectingManyLargeFiles(w, tmp);
         w.Grid()->selectRow(3);
         ModalAnswerer answers;
         answers.Cancel();
-        w.actions().printContactSheet->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
         QVERIFY(w.SheetPrinter()->Busy());
         for (QAction* refused : {w.actions().clearList, w.actions().deleteRow, w.actions().start,
                                  w.actions().zipOriginals, w.actions().printContactSheet}) {
@@ -230,13 +236,9 @@ private slots:
     void exitDuringCollectionEndsIt() {
         mirovane::testing::TempFolder tmp;
         MainWindow w;
-        w.show();
-        w.AddFiles(mirovane::testing::ManyLargeFiles(tmp));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+        StartCollectingManyLargeFiles(w, tmp);
         ModalAnswerer answers;
         answers.Yes();
-        w.actions().printContactSheet->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
         w.actions().exit->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
         QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
