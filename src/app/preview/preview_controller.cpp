@@ -35,6 +35,7 @@ PreviewController::PreviewController(Settings& settings, ImageList& list, Status
       before_(before),
       after_(after),
       fullScreen_(fullScreen),
+      afterPicture_(after->Picture()),
       window_(window),
       beforeMenu_(new QMenu(before)),
       afterMenu_(new QMenu(after)),
@@ -76,7 +77,9 @@ bool PreviewController::Busy() const {
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
-    if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
+    // The panes may go before this controller when the window is destroyed:
+    // the picture is known by a guarded pointer, never through the pane.
+    if (watched == afterPicture_ && event->type() == QEvent::Resize) paneWidth_ = afterPicture_->width();
     return QObject::eventFilter(watched, event);
 }
 

@@ -31,6 +31,7 @@ namespace mirovane::app {
 
 class BackgroundTask;
 class FullScreenPreview;
+class ImagePane;
 class PreviewPane;
 
 class PreviewController : public QObject {
@@ -107,6 +108,7 @@ private:
     PreviewPane* before_;
     PreviewPane* after_;
     FullScreenPreview* fullScreen_;
+    QPointer<ImagePane> afterPicture_;  // watched for its width
     QPointer<QWidget> window_;
     QPointer<QTableView> grid_;
 
