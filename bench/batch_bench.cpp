@@ -2,6 +2,10 @@
 // megapixels): "By Percentage" 50 with Lanczos3, saved as JPEG quality 75,
 // with one row and with two rows in flight, with and without shrink-on-load. Beside it the floor: a bare libjpeg-turbo
 // decode and full-size encode of the same files, one after another.
+// The web export (fit 1600 x 1600, quality 80, EXIF kept, every core) with
+// and without shrink-on-load, each against the floor at quality 80 measured
+// in the same program run (x_floor: the run's wall-clock time over the
+// floor's; x_floor_cpu: the same for processor time).
 // Reports images per second and the peak resident memory of the process so
 // far (the runs go from the least to the most memory), next to the decoded
 // size of the largest photograph.
@@ -12,10 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/batch/run_driver.h"
@@ -52,6 +60,8 @@ void WritePhoto(const std::string& path, int width, int height, uint32_t seed) {
     WorkImage image;
     image.raster() = SyntheticPhoto(width, height, seed);
     image.params.jpegQuality = 92;
+    image.params.exif.present = true;
+    image.params.exif.dateTimeOriginal = "2026:06:14 09:30:05";
     SaveImage(path, image, FileFormat::JPEG);
 }
 
@@ -92,18 +102,7 @@ const Photos& TestPhotos() {
     return photos;
 }
 
-// Arguments: 1 with shrink-on-load ("fastshrink"), 0 without; the rows in flight.
-void BM_BatchRun16Photos(benchmark::State& state) {
-    const Photos& photos = TestPhotos();
-    Settings settings;
-    settings.SetSettingChecked("fastshrink", state.range(0) != 0);
-    settings.SetSettingText("savefolder", photos.Out());
-    settings.SetSettingText("ResizingMethod", "By Percentage");
-    settings.SetSettingText("percentage", "50");
-    settings.SetSettingText("SamplingMethod", "Lanczos3");
-    settings.SetSettingText("imageformat", "JPEG");
-    settings.SetSettingText("jpgquality", "75");
-    ImageList list;
+void AddPhotos(ImageList& list, const Photos& photos) {
     for (int i = 0; i < kPhotos; ++i) {
         ImageEntry e;
         e.Col_Filename = PhotoName(i);
@@ -112,6 +111,27 @@ void BM_BatchRun16Photos(benchmark::State& state) {
         e.Col_ActualPath = photos.In();
         list.Append(e);
     }
+}
+
+// A JPEG run into the photographs' output folder, with or without shrink-on-load.
+Settings JpegRun(const Photos& photos, bool fastShrink) {
+    Settings settings;
+    settings.SetSettingChecked("fastshrink", fastShrink);
+    settings.SetSettingText("savefolder", photos.Out());
+    settings.SetSettingText("imageformat", "JPEG");
+    return settings;
+}
+
+// Arguments: 1 with shrink-on-load ("fastshrink"), 0 without; the rows in flight.
+void BM_BatchRun16Photos(benchmark::State& state) {
+    const Photos& photos = TestPhotos();
+    Settings settings = JpegRun(photos, state.range(0) != 0);
+    settings.SetSettingText("ResizingMethod", "By Percentage");
+    settings.SetSettingText("percentage", "50");
+    settings.SetSettingText("SamplingMethod", "Lanczos3");
+    settings.SetSettingText("jpgquality", "75");
+    ImageList list;
+    AddPhotos(list, photos);
     RunObserver quiet;
     BatchRunner runner(settings, list, quiet);
     runner.SetJobs(static_cast<int>(state.range(1)));
@@ -139,8 +159,8 @@ BENCHMARK(BM_BatchRun16Photos)
     ->Iterations(2);
 
 // One photograph through libjpeg-turbo alone: decode to BGR, encode at
-// quality 75 at full size into memory.
-void DecodeEncode(const std::string& path) {
+// `quality` at full size into memory.
+void DecodeEncode(const std::string& path, int quality = 75) {
     FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return;
     jpeg_decompress_struct d{};
@@ -172,7 +192,7 @@ void DecodeEncode(const std::string& path) {
     c.input_components = 3;
     c.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
+    jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = pixels.data() + stride * c.next_scanline;
@@ -194,6 +214,73 @@ void BM_Floor16PhotosDecodeEncode(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * kPhotos), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Floor16PhotosDecodeEncode)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+
+// Seconds of wall-clock time and of processor time (every thread of the
+// process) since `start`: on a shared machine the second is what the work
+// itself cost.
+struct Spent {
+    double wall = 0, cpu = 0;
+};
+struct Clock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+    Spent Since() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC};
+    }
+};
+
+// The floor of the web export, measured once per program run: the 16
+// photographs decoded and encoded at quality 80, one after another.
+Spent WebExportFloor() {
+    static const Spent spent = [] {
+        const Photos& photos = TestPhotos();
+        const Clock start;
+        for (int i = 0; i < kPhotos; ++i) DecodeEncode(photos.In() + PhotoName(i), 80);
+        return start.Since();
+    }();
+    return spent;
+}
+
+// Argument: 1 with shrink-on-load ("fastshrink"), 0 without; one row in
+// flight per core.
+void BM_WebExport16Photos(benchmark::State& state) {
+    const Photos& photos = TestPhotos();
+    const Spent floor = WebExportFloor();
+    Settings settings = JpegRun(photos, state.range(0) != 0);
+    settings.SetSettingText("ResizingMethod", "Downsize By Pixels");
+    settings.SetSettingText("resizewidth", "1600");
+    settings.SetSettingText("resizeheight", "1600");
+    settings.SetSettingChecked("keepratioaspect", true);
+    settings.SetSettingText("jpgquality", "80");
+    settings.SetSettingChecked("exifheader", true);
+    ImageList list;
+    AddPhotos(list, photos);
+    RunObserver quiet;
+    BatchRunner runner(settings, list, quiet);
+    runner.SetJobs(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    Spent spent;
+    for (auto _ : state) {
+        const Clock start;
+        runner.StartBatch();
+        const Spent run = start.Since();
+        spent.wall += run.wall;
+        spent.cpu += run.cpu;
+        if (runner.LastRun().written != kPhotos) state.SkipWithError("not every photograph was written");
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["floor_s"] = floor.wall;
+    state.counters["floor_cpu_s"] = floor.cpu;
+    state.counters["x_floor"] = spent.wall / runs / floor.wall;
+    state.counters["x_floor_cpu"] = spent.cpu / runs / floor.cpu;
+}
+BENCHMARK(BM_WebExport16Photos)
+    ->ArgName("fastshrink")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // "Load Folders" over 10 000 files in 100 folders (with a few other files
 // between them): the search and the rows, without the EXIF look-up.

@@ -51,6 +51,25 @@ void BM_LoadJpeg24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJpeg24MP)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same file decoded reduced by DCT scaling at N/8 (shrink-on-load), in
+// processor time: 1/8, 1/4 and 1/2 have vector code in libjpeg-turbo, the
+// other scales plain C.
+void BM_LoadJpeg24MPAtScale(benchmark::State& state) {
+    const std::string path = TempPath("scaled.jpg");
+    SaveImage(path, Picture(), FileFormat::JPEG);
+    const int n = static_cast<int>(state.range(0));
+    const MinimumSize minimum = [n](int width, int height) {
+        return std::pair<int, int>{(width * n + 7) / 8, (height * n + 7) / 8};
+    };
+    for (auto _ : state) {
+        WorkImage image;
+        LoadImage(path, image, FileFormat::Unknown, minimum);
+        benchmark::DoNotOptimize(image.raster().Data());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadJpeg24MPAtScale)->DenseRange(1, 8)->ArgName("eighths")->Unit(benchmark::kMillisecond);
+
 void BM_LoadParametersJpeg24MP(benchmark::State& state) {
     const std::string path = TempPath("params.jpg");
     SaveImage(path, Picture(), FileFormat::JPEG);

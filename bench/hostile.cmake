@@ -3,5 +3,5 @@
 mirovane_benchmark(bench_hostile_input
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostile_bench.cpp
           ${PROJECT_SOURCE_DIR}/tests/support/hostile_files.cpp
-  LIBS mv_codecs mv_effects mv_naming mv_contactsheet)
+  LIBS mv_codecs mv_effects mv_naming mv_settings mv_contactsheet)
 target_include_directories(bench_hostile_input PRIVATE ${PROJECT_SOURCE_DIR}/tests)

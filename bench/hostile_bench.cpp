@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/batch/contact_sheet.h"
@@ -23,6 +25,7 @@
 #include "core/imageops/effects/effects_chain.h"
 #include "core/imageops/geometry/resizing.h"
 #include "core/naming/naming.h"
+#include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 #include "support/hostile_files.h"
 #include "support/temp_folder.h"
@@ -39,9 +42,43 @@ constexpr double kMaxMegabytes = 1536;
 
 struct Case {
     std::string name;
-    std::function<Bytes()> file;         // a file to load, or
+    std::function<Bytes()> file;         // a file to load (a profile for "profile-" cases), or
     std::function<std::string()> stage;  // a stage to run; returns the outcome
+    uint64_t sparseSize = 0;             // the file grown to this size, without taking disk
 };
+
+// A profile of the program's own layout whose `prefix` holds `bytes` bytes.
+Bytes ProfileWithPrefix(size_t bytes) {
+    const std::string text = "<?xml version=\"1.0\" ?>\r\n<DOCUMENT><mirovane6>\r\n<prefix.Value>" +
+                             std::string(bytes, 'p') + "</prefix.Value>\r\n</mirovane6></DOCUMENT>\r\n";
+    return Bytes(text.begin(), text.end());
+}
+
+std::string ProfileOutcome(const std::string& path) {
+    try {
+        Settings settings;
+        LoadSettingsProfile(settings, path);
+        settings.SetSettingChecked("filenamechangeruse", true);
+        return "loaded; a name of " + std::to_string(BuildOutputName("a.jpg", 0, "new", settings).size()) + " bytes";
+    } catch (const std::exception& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+std::string Extension(const std::string& name) {
+    for (const auto& [prefix, extension] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"png", ".png"},
+                                                                    {"jpeg", ".jpg"},
+                                                                    {"tiff", ".tif"},
+                                                                    {"gif", ".gif"},
+                                                                    {"jp2", ".jp2"},
+                                                                    {"webp", ".webp"},
+                                                                    {"heic", ".heic"},
+                                                                    {"avif", ".avif"},
+                                                                    {"profile", ".xml"}})
+        if (name.rfind(prefix, 0) == 0) return extension;
+    return ".bmp";
+}
 
 std::string LoadOutcome(const std::string& path) {
     try {
@@ -93,6 +130,34 @@ const std::vector<Case>& Cases() {
         {"jp2-claiming-6000x6000", [] { return Jp2Claiming(SmallJp2(), 6000, 6000); }, nullptr},
         {"gif-screen-65535x3800", [] { return GifWithHugeScreen(65535, 3800); }, nullptr},
         {"bmp-rle-15000x16000", [] { return RleBmpEndingAtOnce(15000, 16000); }, nullptr},
+        {"heic-grid-63x63-tiles-of-512-stating-64",
+         [] { return HeifGrid(SmallHeif(512, 512, false), 512, 512, 63, 63, 64, 64); }, nullptr},
+        {"avif-grid-63x63-tiles-of-512-stating-64",
+         [] { return HeifGrid(SmallHeif(512, 512, true), 512, 512, 63, 63, 64, 64); }, nullptr},
+        {"heic-grid-31x31-tiles-of-512-stating-64",
+         [] { return HeifGrid(SmallHeif(512, 512, false), 512, 512, 31, 31, 64, 64); }, nullptr},
+        {"heic-4096x4096-stating-64x64", [] { return HeifWithIspe(SmallHeif(4096, 4096, false), 64, 64); }, nullptr},
+        {"png-itxt-chunk-of-2GB", [] { return PngWithHugeTextChunk("iTXt"); }, nullptr},
+        {"png-ztxt-chunk-of-2GB", [] { return PngWithHugeTextChunk("zTXt"); }, nullptr},
+        {"webp-2GB-not-webp", [] { return Bytes{'R', 'I', 'F', 'F', 0xF0, 0xFF, 0xFF, 0x7F, 'W', 'E', 'B', 'P'}; },
+         nullptr, uint64_t{2} << 30},
+        {"webp-2GB-claiming-the-whole-file",
+         [] {
+             Bytes webp = SmallWebp();
+             webp[4] = 0xF0, webp[5] = 0xFF, webp[6] = 0xFF, webp[7] = 0x7F;
+             return webp;
+         },
+         nullptr, uint64_t{2} << 30},
+        {"bmp-2GB-not-bmp",
+         [] {
+             return Bytes{'B', 'M'};
+         },
+         nullptr, uint64_t{2} << 30},
+        {"bmp-2GB-of-which-400x300-rle", [] { return RleBmpEndingAtOnce(400, 300); }, nullptr, uint64_t{2} << 30},
+        {"profile-prefix-of-50MB", [] { return ProfileWithPrefix(50 << 20); }, nullptr},
+        {"profile-prefix-of-1MB", [] { return ProfileWithPrefix(1 << 20); }, nullptr},
+        {"profile-prefix-of-32kB", [] { return ProfileWithPrefix(32 << 10); }, nullptr},
+        {"profile-dev-zero", nullptr, [] { return ProfileOutcome("/dev/zero"); }},
         {"percentage-100000", nullptr, Resizing([](Settings& s) {
              s.SetSettingText("ResizingMethod", "By Percentage");
              s.SetSettingText("percentage", "100000");
@@ -186,13 +251,11 @@ int main(int argc, char** argv) {
         std::string path;
         uintmax_t bytes = 0;
         if (c.file) {
-            path = (folder / c.name).string() + (c.name.rfind("png", 0) == 0    ? ".png"
-                                                 : c.name.rfind("jpeg", 0) == 0 ? ".jpg"
-                                                 : c.name.rfind("tiff", 0) == 0 ? ".tif"
-                                                 : c.name.rfind("gif", 0) == 0  ? ".gif"
-                                                 : c.name.rfind("jp2", 0) == 0  ? ".jp2"
-                                                                                : ".bmp");
-            if (!fs::exists(path)) WriteBytes(path, c.file());
+            path = (folder / c.name).string() + Extension(c.name);
+            if (!fs::exists(path)) {
+                WriteBytes(path, c.file());
+                if (c.sparseSize) fs::resize_file(path, c.sparseSize);
+            }
             bytes = fs::file_size(path);
         }
         int pipes[2];
@@ -201,7 +264,9 @@ int main(int argc, char** argv) {
         const pid_t child = fork();
         if (child == 0) {
             close(pipes[0]);
-            const std::string outcome = c.file ? LoadOutcome(path) : c.stage();
+            const std::string outcome = !c.file                           ? c.stage()
+                                        : c.name.rfind("profile", 0) == 0 ? ProfileOutcome(path)
+                                                                          : LoadOutcome(path);
             if (write(pipes[1], outcome.data(), outcome.size()) < 0) _exit(3);
             _exit(0);
         }

@@ -2,6 +2,9 @@
 // megapixels) with a 50 % resize, a caption and a watermark: the time from
 // a click on its row to both panes filled and painted, next to one full
 // run row of the same image with the same settings (load, stages, save).
+// With "Enable Change Preview" unticked (the default) only the before pane
+// is filled, from a decode reduced to what the pane shows; the core's part
+// is also timed with the full decode it used to take (pane width 0).
 // Runs the real panes under the offscreen platform.
 
 #include <benchmark/benchmark.h>
@@ -79,8 +82,12 @@ Scene& TheScene() {
     return scene;
 }
 
-void BM_PreviewClickToAfterPane(benchmark::State& state) {
+// Argument: 1 with "Enable Change Preview" (both panes), 0 without (the
+// before pane only).
+void BM_PreviewClickToPanes(benchmark::State& state) {
     Scene& scene = TheScene();
+    const bool changePreview = state.range(0) != 0;
+    scene.settings.SetSettingChecked("enablechangepreview", changePreview);
     StatusLog log;
     QWidget window;
     auto* before = new app::PreviewPane("Before", &window);
@@ -104,7 +111,7 @@ void BM_PreviewClickToAfterPane(benchmark::State& state) {
         wait.exec();
         before->Picture()->repaint();
         after->Picture()->repaint();
-        if (after->Image().isNull()) state.SkipWithError("the after pane stayed empty");
+        if ((changePreview ? after : before)->Image().isNull()) state.SkipWithError("a pane stayed empty");
         // The full-screen copy is still being made; the next click waits for
         // nothing of this one.
         state.PauseTiming();
@@ -114,19 +121,38 @@ void BM_PreviewClickToAfterPane(benchmark::State& state) {
     }
     state.counters["after_width"] = after->Image().width();
 }
-BENCHMARK(BM_PreviewClickToAfterPane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PreviewClickToPanes)
+    ->ArgName("changepreview")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // The core's part alone: load, stages and the pane copy, without the window.
+// Arguments: "Enable Change Preview" (1 or 0), the pane width (0: the full
+// decode a display-only preview took before it was reduced).
 void BM_PreviewRowCore(benchmark::State& state) {
     Scene& scene = TheScene();
+    const bool changePreview = state.range(0) != 0;
+    scene.settings.SetSettingChecked("enablechangepreview", changePreview);
     StatusLog log;
     Previewer previewer(log);
     for (auto _ : state) {
-        const PreviewResult r = previewer.PreviewRow(scene.list, 0, 1, scene.settings, 264);
-        if (r.outcome != PreviewOutcome::Processed) state.SkipWithError("the preview failed");
+        const PreviewResult r =
+            previewer.PreviewRow(scene.list, 0, 1, scene.settings, static_cast<int>(state.range(1)));
+        if (r.outcome != (changePreview ? PreviewOutcome::Processed : PreviewOutcome::SourceOnly))
+            state.SkipWithError("the preview failed");
     }
 }
-BENCHMARK(BM_PreviewRowCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PreviewRowCore)
+    ->ArgNames({"changepreview", "pane"})
+    ->Args({1, 264})
+    ->Args({0, 264})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_RunRowSameImage(benchmark::State& state) {
     Scene& scene = TheScene();

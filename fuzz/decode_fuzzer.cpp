@@ -11,14 +11,12 @@ using namespace mirovane;
 constexpr FileFormat kFormat = FileFormat::MIROVANE_FUZZ_FORMAT;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Small bounds keep every input quick; the guards are the same code.
-    SetMaxImagePixels(16'000'000);
-    SetMemoryBudget(256u << 20);
+    fuzz::SetBudget();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = fuzz::WriteInput(data, size, ExtensionOf(kFormat));
+    const std::string path = fuzz::WriteInput(data, size, ExtensionOf(kFormat));
     try {
         WorkImage image;
         LoadImage(path, image, kFormat);

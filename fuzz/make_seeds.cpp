@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/batch/zip_originals.h"
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* name : {"jpeg", "png", "tiff", "gif", "bmp", "jp2", "metadata", "profile"})
+    for (const char* name :
+         {"jpeg", "png", "tiff", "gif", "bmp", "jp2", "webp", "heif", "avif", "metadata", "profile", "zip"})
         fs::create_directories(root / name);
 
     Save(root / "jpeg/baseline.jpg");
@@ -79,7 +81,24 @@ int main(int argc, char** argv) {
 
     Save(root / "jp2/plain.jp2", [](IOParams& p) { p.jp2Rate = 0.5; });
 
-    // EXIF as a JPEG's APP1 body: write one, then cut the segment out.
+    Save(root / "webp/plain.webp");
+    Save(root / "webp/alpha.webp", nullptr, true);
+    Save(root / "heif/plain.heic");
+    WriteBytes(root / "heif/grid.heic", HeifGrid(SmallHeif(16, 16, false), 16, 16, 2, 2, 32, 32));
+    Save(root / "avif/plain.avif");
+    WriteBytes(root / "avif/grid.avif", HeifGrid(SmallHeif(16, 16, true), 16, 16, 2, 2, 32, 32));
+
+    // An archive Zip Originals made, to be added to.
+    {
+        const fs::path photo = root / "zip/photo.jpg";
+        Save(photo);
+        ZipFiles({photo.string()}, (root / "zip/originals.zip").string());
+        fs::remove(photo);
+    }
+
+    // EXIF as a JPEG's APP1 body (after the byte that names APP1): write
+    // one, then cut the segment out. Blocks taken from real photographs
+    // (EXIF, IPTC, XMP, ICC) are kept in fuzz/seeds/metadata.
     {
         WorkImage image = Picture(16, 12, false);
         image.params.dpiX = image.params.dpiY = 300;
@@ -90,11 +109,13 @@ int main(int argc, char** argv) {
         for (size_t i = 2; i + 4 < bytes.size(); ++i)
             if (bytes[i] == 0xFF && bytes[i + 1] == 0xE1) {
                 const size_t length = static_cast<size_t>(bytes[i + 2] << 8 | bytes[i + 3]);
-                WriteBytes(root / "metadata/exif.bin", Bytes(bytes.begin() + static_cast<long>(i + 4),
-                                                             bytes.begin() + static_cast<long>(i + 2 + length)));
+                Bytes segment = {1};
+                segment.insert(segment.end(), bytes.begin() + static_cast<long>(i + 4),
+                               bytes.begin() + static_cast<long>(i + 2 + length));
+                WriteBytes(root / "metadata/exif.bin", segment);
                 break;
             }
-        WriteBytes(root / "metadata/tiff-header.bin", Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0});
+        WriteBytes(root / "metadata/tiff-header.bin", Bytes{1, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0});
     }
 
     WriteBytes(root / "profile/defaults.xml", ProfileText(Settings()));

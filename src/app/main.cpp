@@ -4,13 +4,12 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "app/window/app_texts.h"
+#include "app/window/application.h"
 #include "app/window/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(mirovane::app::kProductName);
-    QApplication::setApplicationDisplayName(mirovane::app::kProductName);
+    mirovane::app::SetUpApplication();
     mirovane::app::MainWindow window;
     window.show();
     window.OpenPaths(QApplication::arguments().mid(1));

@@ -112,6 +112,19 @@ public:
     void RowWritten(int row, const std::string&, int width, int height) override {
         if (report) report->Written(row, width, height);
     }
+    // On standard error like the failed rows; the status line the run writes
+    // next is the same text and is not printed again.
+    void RowWarning(int row, const std::string& text) override {
+        printer_.Problem(text);
+        if (report) report->Warned(row, text);
+        toldWarning_ = text;
+    }
+    // False for the status line that repeats the warning just told.
+    bool StatusLineWanted(const std::string& line) {
+        if (toldWarning_.empty() || line != toldWarning_) return true;
+        toldWarning_.clear();
+        return false;
+    }
     void ClearContactSheet() override {
         if (sheet) sheet->Clear();
     }
@@ -139,6 +152,7 @@ public:
 
 private:
     Printer& printer_;
+    std::string toldWarning_;
 };
 
 // A watermark file that cannot be read: the reason, or empty when it can.
@@ -261,18 +275,15 @@ std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& p
         if (p.skip == Skip::TargetExists) ++existing;
         if (p.skip == Skip::None && p.move) ++moved;
     }
-    std::string line;
-    if (!renameOnly) {
-        line = std::to_string(summary.written) + " written";
-    } else {
+    std::string done;
+    if (renameOnly) {
         // Moves that failed are among the failed rows, not the moved ones.
         moved = std::min(moved, summary.written);
         const int copied = summary.written - moved;
-        if (copied > 0 || moved == 0) line = std::to_string(copied) + " copied";
-        if (moved > 0) line += (line.empty() ? "" : ", ") + std::to_string(moved) + " moved";
+        if (copied > 0 || moved == 0) done = std::to_string(copied) + " copied";
+        if (moved > 0) done += (done.empty() ? "" : ", ") + std::to_string(moved) + " moved";
     }
-    line += ", " + std::to_string(summary.failed) + " failed, " + std::to_string(summary.missing) +
-            " skipped (missing source)";
+    std::string line = RunSummaryLine(summary, done);
     if (clashes > 0) line += ", " + std::to_string(clashes) + " skipped (clash)";
     if (existing > 0) line += ", " + std::to_string(existing) + " skipped (target exists)";
     return line;
@@ -358,7 +369,9 @@ int Run(const Options& o) {
     std::optional<PdfContactSheet> sheet;
     if (!o.contactSheet.empty())
         observer.sheet = &sheet.emplace(settings, ShardFileName(o.contactSheet, o), runner.Log());
-    runner.Log().SetListener([&](const std::string& line) { printer.Line(line); });
+    runner.Log().SetListener([&](const std::string& line) {
+        if (observer.StatusLineWanted(line)) printer.Line(line);
+    });
     runner.SetRowFilter([&plan](int row) { return plan[row].skip == Skip::None; });
     RowReport report(plan);
     if (!o.report.empty()) observer.report = &report;

@@ -217,8 +217,8 @@ Rename-only run:
 Running:
       --exif-orientation   turn images by their EXIF orientation
       --fast-shrink        decode JPEG images already reduced (1/2, 1/4 or
-                           1/8) when the resizing makes them at least that
-                           much smaller: faster, very slightly different
+                           1/8) when that is still 1.3 times the size the
+                           resizing makes: faster, very slightly different
                            pixels (the fastshrink setting)
   -j, --jobs N             process N images at the same time (default: one per
                            processor core); the files written, their order

@@ -26,11 +26,11 @@ void RowReport::Finish(int row, Record record) {
 void RowReport::Written(int row, int width, int height) {
     const RowPlan& p = plan_[row];
     const bool renamed = width == 0 && height == 0;
-    Finish(row, {renamed ? (p.move ? "moved" : "copied") : "written", "", "", width, height});
+    Finish(row, {renamed ? (p.move ? "moved" : "copied") : "written", "", "", "", width, height});
 }
 
 void RowReport::Failed(int row, bool missing, const std::string& reason, const std::string& stage) {
-    Finish(row, {missing ? "missing" : "failed", reason, stage, 0, 0});
+    Finish(row, {missing ? "missing" : "failed", reason, stage, "", 0, 0});
 }
 
 void RowReport::Skipped(int row) {
@@ -47,8 +47,9 @@ void RowReport::Write(std::ostream& out) const {
         const bool done = r.status == "written" || r.status == "copied" || r.status == "moved";
         out << "{\"source\":" << JsonString(p.source) << ",\"target\":" << JsonString(p.target)
             << ",\"status\":" << JsonString(r.status) << ",\"reason\":" << JsonString(r.reason)
-            << ",\"stage\":" << JsonString(r.stage) << ",\"width\":" << r.width << ",\"height\":" << r.height
-            << ",\"bytes\":" << (done && !ec ? size : 0) << ",\"ms\":" << (r.ms < 0 ? 0 : r.ms) << "}\n";
+            << ",\"stage\":" << JsonString(r.stage) << ",\"warning\":" << JsonString(r.warning)
+            << ",\"width\":" << r.width << ",\"height\":" << r.height << ",\"bytes\":" << (done && !ec ? size : 0)
+            << ",\"ms\":" << (r.ms < 0 ? 0 : r.ms) << "}\n";
     }
     out.flush();
 }

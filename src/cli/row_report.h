@@ -1,7 +1,8 @@
 #pragma once
 // --report: one JSON object per row, in row order, for pipelines:
 // {"source":..., "target":..., "status":..., "reason":..., "stage":...,
-//  "width":..., "height":..., "bytes":..., "ms":...}
+//  "warning":..., "width":..., "height":..., "bytes":..., "ms":...}
+// "warning" names the metadata a written file lacks (empty when none).
 // status is "written", "copied", "moved", "failed", "missing", "skipped" or
 // "not reached" (the run stopped before the row).
 
@@ -25,6 +26,8 @@ public:
     // side finish long after they were started).
     void Timed(int row, long long milliseconds) { records_[row].ms = milliseconds; }
     void Written(int row, int width, int height);
+    // The written row's file lacks some metadata: the warning line.
+    void Warned(int row, const std::string& warning) { records_[row].warning = warning; }
     void Failed(int row, bool missing, const std::string& reason, const std::string& stage);
     // The row was skipped during the run; its plan says why.
     void Skipped(int row);
@@ -34,7 +37,7 @@ public:
 
 private:
     struct Record {
-        std::string status, reason, stage;
+        std::string status, reason, stage, warning;
         int width = 0, height = 0;
         long long ms = -1;
     };

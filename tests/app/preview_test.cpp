@@ -60,6 +60,7 @@ struct Harness {
         layout->addWidget(before);
         layout->addWidget(after);
         grid.setModel(&model);
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);  // as the window's grid
         controller.AttachGrid(&grid);
         window.resize(500, 700);
         window.show();
@@ -390,6 +391,32 @@ private slots:
         QTRY_VERIFY(!h.controller.Busy());
         QTest::qWait(50);
         QVERIFY(!window.isVisible());
+    }
+
+    // A large JPEG opens reduced to what fills the window, then sharpens to
+    // the full picture without moving what the user zoomed into.
+    void fullScreenFirstPaintIsReducedThenSharpened() {
+        Harness h(0);
+        h.AddImage("big.jpg", 2000, 1500);
+        QVERIFY(h.Previewed([&] { h.Click(0, 1); }));
+        QSize firstPaint;
+        connect(&h.controller, &PreviewController::FullScreenShown, this,
+                [&] { firstPaint = h.fullScreen.View()->Image().size(); });
+        QSignalSpy loaded(&h.controller, &PreviewController::FullScreenShown);
+        h.controller.BeforeFullScreenAction()->trigger();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(firstPaint, QSize(1000, 750));  // 1/2: the smallest scale still filling 683 x 407
+        QTRY_COMPARE(h.fullScreen.View()->Image().size(), QSize(2000, 1500));
+        QCOMPARE(h.fullScreen.windowTitle(), QString("Previewing big.jpg"));
+
+        ZoomView& view = *h.fullScreen.View();
+        view.SetImage(QImage(200, 150, QImage::Format_RGB32));
+        view.ZoomBy(3, QPoint(40, 30));
+        const QPointF before = view.ToImage(QPoint(50, 50));
+        const double zoom = view.Zoom();
+        view.SharpenImage(QImage(800, 600, QImage::Format_RGB32));
+        QCOMPARE(view.Zoom(), zoom / 4);
+        QCOMPARE(view.ToImage(QPoint(50, 50)), before * 4);
     }
 
     void mainWindowWiresTheCropTheCheckBoxAndTheFullScreenWindow() {

@@ -1,14 +1,19 @@
 // Runs from the window: Start and Stop on real files, the refusals while a
 // run is in progress, and the rename-only run from the same Start.
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <filesystem>
 
 #include "app/cell_watch.h"
@@ -87,8 +92,9 @@ private slots:
     }
 
     // A whole run: every row written, its output name back in the grid (the
-    // grid hears the run's write-back from the list), the log newest first,
-    // the bar full and the count in the message.
+    // grid hears the run's write-back from the list), the log newest first
+    // with the failed row's reason under its error line and what the run did
+    // on top, the bar full and the count in the message.
     void fullRun() {
         TempFolder tmp;
         mirovane::testing::WriteImage(tmp.Path("a.png"), 30, 20);
@@ -112,11 +118,74 @@ private slots:
         QVERIFY(std::filesystem::exists(tmp.Path("out/a.jpg")));
         QVERIFY(std::filesystem::exists(tmp.Path("out/b.jpg")));
         QCOMPARE(w.GridModel()->index(0, ImageGridModel::NewFilenameColumn).data().toString(), QStringLiteral("a.jpg"));
+        QTRY_COMPARE(w.Status()->Text().section('\n', 0, 0),
+                     QStringLiteral("2 written, 1 failed, 0 skipped (missing source)"));
         const QStringList log = w.Status()->Text().split('\n');
-        QCOMPARE(log.mid(0, 3), (QStringList{"Loading b.bmp", "Error Loading Image", "Loading a.png"}));
+        QCOMPARE(log.size() > 5, true);
+        QCOMPARE(log[1], QStringLiteral("Loading b.bmp"));
+        // Why the row failed, after the line that says where.
+        QVERIFY2(log[2].startsWith(Q(tmp.Path("broken.png") + ": damaged PNG file (")), qPrintable(log[2]));
+        QCOMPARE(log.mid(3, 2), (QStringList{"Error Loading Image", "Loading a.png"}));
+        // The error line stands out; the others do not.
+        const QTextDocument* shown = w.Status()->LogView()->document();
+        const auto colour = [&](int line) {
+            return shown->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
+        };
+        QCOMPARE(colour(3), mirovane::app::StatusBox::ErrorColour());
+        QVERIFY(colour(1) != mirovane::app::StatusBox::ErrorColour());
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());
         QVERIFY(w.actions().start->isEnabled());
+    }
+
+    // A run that would write over the pictures it reads asks once first; only
+    // Yes runs it, No and Escape start nothing.
+    void replacingSourcesAsksFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+        QTest::newRow("Escape") << "Escape";
+    }
+    void replacingSourcesAsksFirst() {
+        QFETCH(QString, answer);
+        TempFolder tmp;
+        const std::string a = tmp.Path("a.png"), b = tmp.Path("b.png");
+        mirovane::testing::WriteImage(a, 30, 20);
+        mirovane::testing::WriteImage(b, 20, 30);
+        const auto inode = [](const std::string& path) {
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            return st.st_ino;
+        };
+        const ino_t before = inode(a);
+        MainWindow w;
+        w.show();
+        w.AddFiles({Q(a), Q(b)});
+        WaitUntilAdded(w);
+        // The pictures' own folder, names and format kept (whatever earlier windows stored).
+        w.settings().SetSettingText("imageformat", "As Is");
+        w.settings().SetSettingChecked("filenamechangeruse", false);
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir()));
+        ModalAnswerer answers;
+        if (answer == "Yes")
+            answers.Yes().Ok();
+        else if (answer == "No")
+            answers.No();
+        else
+            answers.Then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        w.Button(w.actions().start)->click();
+        WaitUntilAnswered(answers);
+        QTRY_VERIFY(!w.isprocessing());
+        const QString question = "2 pictures would replace their own source files. Replace them?";
+        if (answer == "Yes") {
+            QCOMPARE(answers.Seen(), (QStringList{question, "Completed Processing 2 images"}));
+            QVERIFY(inode(a) != before);  // written anew
+        } else {
+            QCOMPARE(answers.Seen(), QStringList{question});
+            QCOMPARE(answers.Unexpected(), 0);
+            QCOMPARE(inode(a), before);
+            QVERIFY(!w.Status()->Text().contains("Loading"));
+        }
     }
 
     // While a run is in progress the commands that start work or remove rows
@@ -155,6 +224,11 @@ private slots:
         const int count = answers.Seen()[1].section(' ', 2, 2).toInt();
         QVERIFY2(count >= 1 && count < 40, qPrintable(answers.Seen()[1]));
         QTRY_VERIFY(!w.isprocessing());
+        // The bar shows how far the run got, and the log what it wrote.
+        QTRY_VERIFY(w.Status()->Text().section('\n', 0, 0).endsWith(" written, 0 failed, 0 skipped (missing source)"));
+        const int written = w.Status()->Text().section(' ', 0, 0).toInt();
+        QCOMPARE(w.ProgressBar()->value(), written);
+        QVERIFY(w.ProgressBar()->value() < w.ProgressBar()->maximum());
         QVERIFY(w.actions().clearList->isEnabled());
     }
 

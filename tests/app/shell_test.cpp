@@ -56,20 +56,17 @@ private slots:
         QCOMPARE(w.size(), QSize(1136, 724));
     }
 
+    // Each menu with its mnemonic, and its entries with the shortcuts they show.
     void menus_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("entries");  // "-" for a separator
-        QTest::newRow("File") << "File" << QStringList{"Load Files",
-                                                       "Load Folders",
-                                                       "Clear List",
-                                                       "-",
-                                                       "Load Settings Profile",
-                                                       "Save Settings Profile",
-                                                       "Zip Originals",
-                                                       "-",
-                                                       "Exit"};
-        QTest::newRow("Process") << "Process" << QStringList{"Start", "Stop"};
-        QTest::newRow("Help") << "Help" << QStringList{"Help File", "-", "Check for Updates", "About"};
+        QTest::newRow("File") << "&File"
+                              << QStringList{
+                                     "Load Files\tCtrl+O",    "Load Folders\tCtrl+Shift+O", "Clear List",    "-",
+                                     "Load Settings Profile", "Save Settings Profile",      "Zip Originals", "-",
+                                     "Exit\tCtrl+Q"};
+        QTest::newRow("Process") << "&Process" << QStringList{"Start", "Stop"};
+        QTest::newRow("Help") << "&Help" << QStringList{"Help File\tF1", "-", "Check for Updates", "About"};
     }
     void menus() {
         QFETCH(QString, menu);
@@ -80,7 +77,10 @@ private slots:
             if (a->text() == menu) found = a->menu();
         QVERIFY(found);
         QStringList shown;
-        for (QAction* a : found->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : found->actions()) {
+            const QString keys = a->shortcut().toString(QKeySequence::NativeText);
+            shown << (a->isSeparator() ? QStringLiteral("-") : keys.isEmpty() ? a->text() : a->text() + '\t' + keys);
+        }
         QCOMPARE(shown, entries);
     }
 

@@ -16,9 +16,11 @@
 #include "core/codecs/image_io.h"
 #include "core/settings/persistence.h"
 #include "core/settings/settings.h"
+#include "support/edited_photo.h"
 #include "support/hostile_files.h"
 #include "support/icc_profiles.h"
 #include "support/shell.h"
+#include "support/small_file_system.h"
 
 namespace mirovane {
 namespace {
@@ -447,7 +449,7 @@ TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
             << lines[0];
         EXPECT_TRUE(Has(lines[0], "\"stage\":\"Error Loading Image\"")) << lines[0];
         EXPECT_TRUE(Has(lines[2],
-                        "/good.png\",\"status\":\"written\",\"reason\":\"\",\"stage\":\"\","
+                        "/good.png\",\"status\":\"written\",\"reason\":\"\",\"stage\":\"\",\"warning\":\"\","
                         "\"width\":16,\"height\":12,\"bytes\":" +
                             std::to_string(fs::file_size(Out() + "/good.png"))))
             << lines[2];
@@ -462,11 +464,70 @@ TEST_F(Scripting, FailedRowsAreNamedWithTheirReasonAndReported) {
     EXPECT_TRUE(Has(r.err, "Completed Processing 1 image")) << r.err;
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A file written without part of its metadata counts as written, and is
+// named once on standard error and in the report, whichever stream the
+// status lines take.
+TEST_F(Scripting, AFileWrittenWithoutPartOfItsMetadataIsNamedOnce) {
+    ASSERT_NO_FATAL_FAILURE(testing::WriteEditedPhoto(tmp.Path("edited/e.jpg"), testing::kDuplicatePropertyXmp));
+    const std::string warning = Out() + "/e.jpg: warning: written without its XMP packet (exiv2 setXmpPacket: ";
+    for (const std::string& report : {tmp.Path("report.jsonl"), std::string("-")}) {
+        SCOPED_TRACE(report);
+        const Result r = tool.Run({"-o", Out(), "--report", report, tmp.Path("edited/e.jpg")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Count(r.err, warning), 1u) << r.err;
+        EXPECT_TRUE(Has(r.err + r.out, "1 written, 0 failed")) << r.out;
+        const std::string json = report == "-" ? r.out : ReadBytes(report);
+        EXPECT_EQ(Count(json, "\"status\":\"written\""), 1u) << json;
+        EXPECT_EQ(Count(json, "\"warning\":\"" + warning), 1u) << json;
+    }
+}
+
+// A save folder no file can be written into is named once, before the first
+// picture, not once per picture.
+TEST_F(Scripting, AnUnwritableSaveFolderIsNamedOnceBeforeAnyPicture) {
+    WriteBytes(tmp.Path("blocker"), "a file where a folder should be");
+    const Result r = tool.Run({"-o", tmp.Path("blocker") + "/out/", In()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "mirovane-batch: " + tmp.Path("blocker") + "/out/: cannot write into this folder: Not a directory\n");
+    EXPECT_FALSE(Has(r.out, "Loading")) << r.out;
+}
+
+// The user's own photo replaced in its folder on a full disk: the space runs
+// out only once the metadata goes in. The photo stays as it was, the row
+// fails, and the reason is the system's, said once.
+TEST_F(Scripting, AFullDiskLeavesTheReplacedPhotoWhole) {
+    const std::string folder = tmp.Path("disk");
+    fs::create_directories(folder);
+    const testing::SmallFileSystem disk(folder, "512k");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+    const std::string packet = testing::LargeXmp(60000);
+    const std::string photo = folder + "/e.jpg";
+    ASSERT_NO_FATAL_FAILURE(testing::WriteEditedPhoto(photo, packet));
+    const std::string before = ReadBytes(photo);
+    disk.FillLeaving(40 * 1024);
+
+    const Result r = tool.Run({"-o", "[Source Folder]/", "--overwrite", photo});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, photo + ": cannot write the file: No space left on device (Error Saving e.jpg)\n");
+    EXPECT_TRUE(Has(r.out, "0 written, 1 failed")) << r.out;
+    EXPECT_EQ(ReadBytes(photo), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);  // the photo and the filler
+}
+
 TEST(Shell, ManualRendersAndCompletionLoads) {
     const std::string source = MIROVANE_CLI_SOURCE_DIR;
     const auto [status, manual] = Shell("MANWIDTH=80 man --warnings -l '" + source + "/mirovane-batch.1'");
     EXPECT_EQ(status, 0) << manual;
-    EXPECT_FALSE(Has(manual, "warning")) << manual;
+    // troff's complaints ("troff: <standard input>:3: warning: ..."); the
+    // manual itself shows the tool's own warning lines.
+    EXPECT_FALSE(Has(manual, "<standard input>")) << manual;
     EXPECT_TRUE(Has(manual, "--shard K/N")) << manual;
 
     // Options and setting names (from the tool itself) complete.

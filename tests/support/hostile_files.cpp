@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -225,12 +227,22 @@ Bytes TiffWithAliasedStrips(uint32_t width, uint32_t height) {
     return t;
 }
 
-Bytes SmallJp2() {
+namespace {
+
+// A black w x h picture as our own writer makes it in `format`.
+Bytes Written(FileFormat format, int width, int height) {
     TempFolder tmp;
     WorkImage image;
-    image.raster() = Raster(16, 16, PixelFormat::ie24RGB);
-    SaveImage(tmp.Path("small.jp2"), image, FileFormat::JP2);
-    return ReadBytes<Bytes>(tmp.Path("small.jp2"));
+    image.raster() = Raster(width, height, PixelFormat::ie24RGB);
+    const std::string path = tmp.Path("small" + ExtensionOf(format));
+    SaveImage(path, image, format);
+    return ReadBytes<Bytes>(path);
+}
+
+}  // namespace
+
+Bytes SmallJp2() {
+    return Written(FileFormat::JP2, 16, 16);
 }
 
 Bytes Jp2Claiming(Bytes jp2, uint32_t width, uint32_t height) {
@@ -275,6 +287,150 @@ Bytes RleBmpEndingAtOnce(int32_t width, int32_t height) {
     for (int i = 0; i < 256; ++i) Put32LE(b, static_cast<uint32_t>(i * 0x010101));
     b.insert(b.end(), {0, 1});  // end of bitmap
     return b;
+}
+
+Bytes PngWithHugeTextChunk(const char type[4]) {
+    Bytes png = PngStart(1, 1, 8, 0, false);
+    Put32BE(png, 0x7FFFFFFF);
+    png.insert(png.end(), type, type + 4);
+    const char text[] = "Comment\0\0\0\0";
+    png.insert(png.end(), text, text + 12);
+    return png;
+}
+
+Bytes JpegWithIccSegments(int segments) {
+    Bytes jpeg = SmallJpeg(16, 16, false, false);
+    Bytes app2;
+    for (int i = 0; i < segments; ++i) {
+        app2.insert(app2.end(), {0xFF, 0xE2, 0xFF, 0xFF});
+        const char tag[] = "ICC_PROFILE";
+        app2.insert(app2.end(), tag, tag + sizeof tag);
+        app2.push_back(static_cast<uint8_t>(i % 255 + 1));
+        app2.push_back(static_cast<uint8_t>(std::min(segments, 255)));
+        app2.resize(app2.size() + 0xFFFF - 2 - sizeof tag - 2, 0);
+    }
+    jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
+    return jpeg;
+}
+
+Bytes SmallWebp() {
+    return Written(FileFormat::WEBP, 16, 16);
+}
+
+Bytes SmallHeif(int width, int height, bool avif) {
+    return Written(avif ? FileFormat::AVIF : FileFormat::HEIF, width, height);
+}
+
+namespace {
+
+// Where the box of `type` starts in `file` (its size field), found by name.
+size_t FindBox(const Bytes& file, const char* type, size_t from = 0) {
+    for (size_t i = from + 4; i + 4 <= file.size(); ++i)
+        if (std::memcmp(file.data() + i, type, 4) == 0) return i - 4;
+    return std::string::npos;
+}
+
+uint32_t Get32BE(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+
+void Put16BE(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+
+Bytes IsoBox(const char* type, const Bytes& body, int fullBoxVersion = -1) {
+    const size_t header = fullBoxVersion >= 0 ? 12 : 8;
+    Bytes box(header + body.size(), 0);
+    for (int i = 0; i < 4; ++i) {
+        box[i] = static_cast<uint8_t>(box.size() >> (24 - 8 * i));
+        box[4 + i] = static_cast<uint8_t>(type[i]);
+    }
+    if (fullBoxVersion >= 0) box[8] = static_cast<uint8_t>(fullBoxVersion);
+    std::copy(body.begin(), body.end(), box.begin() + static_cast<std::ptrdiff_t>(header));
+    return box;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Ispe(uint32_t width, uint32_t height) {
+    Bytes body;
+    Put32BE(body, width);
+    Put32BE(body, height);
+    return IsoBox("ispe", body, 0);
+}
+
+}  // namespace
+
+Bytes HeifWithIspe(Bytes heif, uint32_t width, uint32_t height) {
+    for (size_t at = FindBox(heif, "ispe"); at != std::string::npos; at = FindBox(heif, "ispe", at + 8)) {
+        Bytes patched;
+        Put32BE(patched, width);
+        Put32BE(patched, height);
+        std::copy(patched.begin(), patched.end(), heif.begin() + static_cast<std::ptrdiff_t>(at + 12));
+    }
+    return heif;
+}
+
+Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int columns, uint32_t ispeWidth,
+               uint32_t ispeHeight) {
+    const bool avif = FindBox(heif, "av1C") != std::string::npos;
+    const size_t config = FindBox(heif, avif ? "av1C" : "hvcC");
+    const size_t mdat = FindBox(heif, "mdat");
+    const size_t ftyp = FindBox(heif, "ftyp");
+    if (config == std::string::npos || mdat == std::string::npos || ftyp == std::string::npos)
+        throw std::runtime_error("not a file of one coded image");
+    const Bytes ftypBox(heif.begin() + ftyp, heif.begin() + ftyp + Get32BE(heif, ftyp));
+    const Bytes configBox(heif.begin() + config, heif.begin() + config + Get32BE(heif, config));
+    const Bytes tile(heif.begin() + mdat + 8, heif.begin() + mdat + Get32BE(heif, mdat));
+
+    Bytes grid = {0, 0, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(columns - 1)};
+    Put16BE(grid, static_cast<uint32_t>(tileWidth * columns));
+    Put16BE(grid, static_cast<uint32_t>(tileHeight * rows));
+
+    const Bytes hdlr = IsoBox("hdlr", {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0);
+    const Bytes pitm = IsoBox("pitm", {0, 1}, 0);
+    Bytes entries = {0, 2};
+    const auto infe = [](uint8_t id, const char* type) {
+        return IsoBox("infe",
+                      {0, id, 0, 0, static_cast<uint8_t>(type[0]), static_cast<uint8_t>(type[1]),
+                       static_cast<uint8_t>(type[2]), static_cast<uint8_t>(type[3]), 0},
+                      2);
+    };
+    const Bytes iinf = IsoBox("iinf", Concat({entries, infe(1, "grid"), infe(2, avif ? "av01" : "hvc1")}), 0);
+    Bytes dimg = {0, 1};
+    Put16BE(dimg, static_cast<uint32_t>(rows * columns));
+    for (int i = 0; i < rows * columns; ++i) Put16BE(dimg, 2);
+    const Bytes iref = IsoBox("iref", IsoBox("dimg", dimg), 0);
+    const Bytes ipco =
+        IsoBox("ipco", Concat({Ispe(ispeWidth, ispeHeight), configBox,
+                               Ispe(static_cast<uint32_t>(tileWidth), static_cast<uint32_t>(tileHeight))}));
+    const Bytes ipma = IsoBox("ipma", {0, 0, 0, 2, 0, 1, 1, 1, 0, 2, 2, 0x82, 3}, 0);
+    const Bytes iprp = IsoBox("iprp", Concat({ipco, ipma}));
+    // Item locations: 4-byte offsets and lengths, set once the layout is known.
+    const auto iloc = [&](uint32_t gridAt, uint32_t tileAt) {
+        Bytes body = {0x44, 0x00, 0, 2};
+        for (const auto& [id, at, length] : {std::tuple<uint32_t, uint32_t, size_t>{1, gridAt, grid.size()},
+                                             std::tuple<uint32_t, uint32_t, size_t>{2, tileAt, tile.size()}}) {
+            Put16BE(body, id);
+            Put16BE(body, 0);
+            Put16BE(body, 1);
+            Put32BE(body, at);
+            Put32BE(body, static_cast<uint32_t>(length));
+        }
+        return IsoBox("iloc", body, 0);
+    };
+    const auto meta = [&](uint32_t gridAt, uint32_t tileAt) {
+        return IsoBox("meta", Concat({hdlr, pitm, iloc(gridAt, tileAt), iinf, iref, iprp}), 0);
+    };
+    const uint32_t gridAt = static_cast<uint32_t>(ftypBox.size() + meta(0, 0).size() + 8);
+    const uint32_t tileAt = gridAt + static_cast<uint32_t>(grid.size());
+    return Concat({ftypBox, meta(gridAt, tileAt), IsoBox("mdat", Concat({grid, tile}))});
 }
 
 }  // namespace mirovane::testing

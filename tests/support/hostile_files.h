@@ -50,4 +50,28 @@ Bytes GifWithHugeScreen(uint16_t width, uint16_t height);
 // An RLE8 BMP of w x h that ends its data at once.
 Bytes RleBmpEndingAtOnce(int32_t width, int32_t height);
 
+// A 1 x 1 grey PNG whose `type` chunk (tEXt, zTXt, iTXt) declares
+// 0x7FFFFFFF bytes and holds a dozen: 53 bytes in all.
+Bytes PngWithHugeTextChunk(const char type[4]);
+
+// SmallJpeg with `segments` full-size (64 kB) APP2 ICC segments after its
+// start marker.
+Bytes JpegWithIccSegments(int segments);
+
+// A 16 x 16 WebP file as our own writer makes it.
+Bytes SmallWebp();
+
+// A HEIF (HEVC) or AVIF file our writer makes of a w x h picture: one coded
+// image, its data alone in the "mdat" box.
+Bytes SmallHeif(int width, int height, bool avif);
+
+// `heif` with every "ispe" box stating w x h (the bitstream unchanged).
+Bytes HeifWithIspe(Bytes heif, uint32_t width, uint32_t height);
+
+// A file whose primary image is a rows x columns grid of the one coded image
+// of `heif` (tileWidth x tileHeight), repeated; the grid's canvas is the
+// tiles' size, its "ispe" states ispeWidth x ispeHeight.
+Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int columns, uint32_t ispeWidth,
+               uint32_t ispeHeight);
+
 }  // namespace mirovane::testing

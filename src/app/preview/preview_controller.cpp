@@ -1,6 +1,7 @@
 #include "app/preview/preview_controller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -9,6 +10,7 @@
 #include "app/preview/full_screen_preview.h"
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_pane.h"
+#include "app/preview/zoom_view.h"
 #include "app/window/dialogs.h"
 #include "app/workspace/background_task.h"
 #include "core/batch/load_source.h"
@@ -76,7 +78,10 @@ bool PreviewController::Busy() const {
 }
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    if (watched == grid_ && !EditingInGrid()) {
+        if (event->type() == QEvent::KeyPress) rowAtPress_ = grid_->currentIndex().row();
+        if (event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    }
     // The panes may go before this controller when the window is destroyed:
     // the picture is known by a guarded pointer, never through the pane.
     if (watched == afterPicture_ && event->type() == QEvent::Resize) paneWidth_ = afterPicture_->width();
@@ -89,9 +94,23 @@ void PreviewController::CellClicked(int row, int column) {
     PreviewRow(column);
 }
 
+bool PreviewController::EditingInGrid() const {
+    // A key an in-place editor leaves unused still reaches the grid.
+    const QWidget* focus = QApplication::focusWidget();
+    return grid_ && focus && focus != grid_ && grid_->isAncestorOf(focus);
+}
+
 void PreviewController::KeyReleased(int key) {
-    if (list_.Count() == 0) return;
-    if (key == Qt::Key_Up && crow_ > 0) {
+    if (list_.Count() == 0 || (key != Qt::Key_Up && key != Qt::Key_Down)) return;
+    // When the grid moved its current row as the key went down, the preview
+    // follows the row the user sees marked.
+    const int current = grid_ ? grid_->currentIndex().row() : -1;
+    const bool moved = rowAtPress_ && *rowAtPress_ != current;
+    rowAtPress_.reset();
+    if (moved && current >= 0 && current < list_.Count()) {
+        crow_ = current;
+        PreviewRow(0);
+    } else if (key == Qt::Key_Up && crow_ > 0) {
         --crow_;
         PreviewRow(0);
     } else if (key == Qt::Key_Down && crow_ < list_.Count() - 1) {
@@ -107,7 +126,6 @@ void PreviewController::PreviewRow(int column) {
     after_->ClearImage();
     before_->setTitle("Before ");
     after_->setTitle("After ");
-    if (grid_ && crow_ < list_.Count()) grid_->selectRow(crow_);
     if (!IsPreviewColumn(column) || crow_ < 0 || crow_ >= list_.Count()) return;
 
     // The stages read a copy, so that the window may go on editing the store.
@@ -124,11 +142,11 @@ void PreviewController::PreviewRow(int column) {
             Raster processed;
             try {
                 // The before pane is given a copy twice its width and the source's size.
-                shown->result =
-                    previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop, [&](const Raster& source) {
-                        shown->before = DisplayImage(source, 2 * paneWidth);
-                        shown->sourceSize = QSize(source.Width(), source.Height());
-                    });
+                shown->result = previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop,
+                                                         [&](const Raster& source, int fileWidth, int fileHeight) {
+                                                             shown->before = DisplayImage(source, 2 * paneWidth);
+                                                             shown->sourceSize = QSize(fileWidth, fileHeight);
+                                                         });
                 if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
                 shown->after = ToQImage(shown->result.after);
             } catch (const std::exception& e) {
@@ -182,7 +200,7 @@ void PreviewController::Show(const Shown& shown) {
 void PreviewController::PreviewSelectedFile() {
     const int paneWidth = paneWidth_;
     previews_.Start([this, paneWidth](std::stop_token, BackgroundTask::Generation generation) {
-        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_));
+        auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_, 2 * paneWidth));
         if (!file->loaded) return;
         QImage display;
         try {
@@ -190,7 +208,7 @@ void PreviewController::PreviewSelectedFile() {
         } catch (const std::exception&) {
             return;  // treated like a file that cannot be loaded
         }
-        const QSize size(file->image.Width(), file->image.Height());
+        const QSize size(file->fileWidth, file->fileHeight);
         file->image = Raster();
         previews_.Post(generation, [this, file, display, size] {
             before_->setTitle(QString::fromStdString(file->caption));
@@ -234,26 +252,33 @@ void PreviewController::PrepareAfterMenu() {
 
 void PreviewController::BeforeFullScreen() {
     const std::string path = pfilename_.toStdString();
+    const QSize view = fullScreen_->size();
     // A newer request ends this load where it is.
-    fullScreenLoads_.Start([this, path](std::stop_token stop, BackgroundTask::Generation generation) {
-        WorkImage image;
-        try {
-            LoadSource(path, image);
-        } catch (const std::exception&) {
-            return;  // no message: the window just does not open
+    fullScreenLoads_.Start([this, path, view](std::stop_token stop, BackgroundTask::Generation generation) {
+        // The first paint needs only what fills the window; the full picture
+        // follows for zooming in.
+        for (const bool firstPaint : {true, false}) {
+            WorkImage image;
+            try {
+                LoadSource(path, image, firstPaint ? DisplayMinimum(view.width(), view.height()) : MinimumSize{});
+            } catch (const std::exception&) {
+                return;  // no message: the window just does not open
+            }
+            if (image.Empty() || stop.stop_requested()) return;
+            std::shared_ptr<QImage> shown;
+            try {
+                shown = std::make_shared<QImage>(ToQImage(image.raster()));
+            } catch (const std::exception&) {
+                return;
+            }
+            fullScreenLoads_.Post(generation, [this, shown, path, firstPaint] {
+                if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
+                fullScreen_->SetImage(*shown);
+                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+                emit FullScreenShown();
+            });
+            if (image.params.shrunkFromWidth == 0) return;  // already the full picture
         }
-        if (image.Empty() || stop.stop_requested()) return;
-        std::shared_ptr<QImage> shown;
-        try {
-            shown = std::make_shared<QImage>(ToQImage(image.raster()));
-        } catch (const std::exception&) {
-            return;
-        }
-        fullScreenLoads_.Post(generation, [this, shown, path] {
-            fullScreen_->SetImage(*shown);
-            fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
-            emit FullScreenShown();
-        });
     });
 }
 

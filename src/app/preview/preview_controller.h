@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/batch/run_driver.h"
 #include "core/preview/preview.h"
@@ -68,7 +69,7 @@ public:
 public slots:
     // A click on the cell (row, column) of the grid.
     void CellClicked(int row, int column);
-    // A key released in the grid; only Up and Down do something.
+    // A key released in the grid itself; only Up and Down do something.
     void KeyReleased(int key);
     // The image list was cleared: no current row, no selection in "Before".
     void ListCleared();
@@ -99,6 +100,8 @@ protected:
 private:
     struct Shown;
     void PreviewRow(int column);
+    // The keyboard focus is in an editor inside the grid.
+    bool EditingInGrid() const;
     void Show(const Shown& shown);
     void PrepareBeforeMenu();
     void PrepareAfterMenu();
@@ -113,6 +116,7 @@ private:
     QPointer<QTableView> grid_;
 
     int crow_ = -1;
+    std::optional<int> rowAtPress_;  // the grid's current row when a key went down
     QString pfilename_, afilename_;
     std::atomic<int> paneWidth_{0};
     bool shownProcessed_ = false;  // the newest preview filled the after pane

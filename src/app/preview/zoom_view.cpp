@@ -31,6 +31,18 @@ void ZoomView::SetImage(const QImage& image) {
     viewport()->update();
 }
 
+void ZoomView::SharpenImage(const QImage& image) {
+    if (fitted_ || image_.isNull() || image.isNull()) return SetImage(image);
+    const double scale = double(image_.width()) / image.width();
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    image_ = image;
+    zoom_ *= scale;
+    UpdateScrollBars();
+    horizontalScrollBar()->setValue(scroll.x());
+    verticalScrollBar()->setValue(scroll.y());
+    viewport()->update();
+}
+
 double ZoomView::FitZoom() const {
     if (image_.isNull()) return 1.0;
     const QSize view = viewport()->size();

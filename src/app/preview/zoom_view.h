@@ -24,6 +24,10 @@ public:
     // Shows `image` whole (never enlarged beyond its size).
     void SetImage(const QImage& image);
     const QImage& Image() const { return image_; }
+    // Replaces the image by a larger copy of the same picture (the full
+    // decode after a reduced first paint), keeping what is on screen where
+    // it is, however the user has zoomed meanwhile.
+    void SharpenImage(const QImage& image);
 
     double Zoom() const { return zoom_; }
     // Zoom that shows the whole image in the view, at most 1.

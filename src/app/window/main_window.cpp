@@ -41,6 +41,8 @@
 #include "app/workspace/run_controller.h"
 #include "app/workspace/thumbnail_filler.h"
 #include "app/workspace/zip_command.h"
+#include "core/batch/source_clashes.h"
+#include "core/common/text.h"
 #include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
 
@@ -52,6 +54,7 @@ const char* const kExitQuestion = "Do You Want to Exit?";
 const char* const kClearQuestion = "Do You Want to Clear this list?";
 const char* const kDeleteQuestion = "Do You Want to Delete this image from this list";
 const char* const kSubfolderQuestion = "Do You Want to Include Sub Folders in the Search?";
+const char* const kReplaceSourcesQuestion = "%1 pictures would replace their own source files. Replace them?";
 const char* const kProfileFilter = "Settings Profile File|*.xml";
 const char* const kPictureFilter =
     "All Supported Images|*.jpg;*.jpeg;*.jpe;*.png;*.tiff;*.tif;*.bmp;*.gif|JPEG Photos|*.jpg;*.jpeg;*.jpe|"
@@ -123,7 +126,8 @@ void MainWindow::CreateActions() {
     RunController* run = Run();
     connect(run, &RunController::LogChanged, this, &MainWindow::ShowLog);
     connect(run, &RunController::ProgressChanged, this, &MainWindow::RunProgress);
-    connect(run, &RunController::Finished, this, &MainWindow::RunFinished);
+    connect(run, qOverload<>(&RunController::Finished), this, &MainWindow::RunFinished);
+    connect(run, &RunController::Summarised, this, &MainWindow::RunSummarised);
     messages_ = new MessageQueue(this);
     connect(run, &RunController::MessageRequested, messages_, [this](const QString& t) { messages_->Show(t, false); });
     connect(run, &RunController::ErrorRequested, messages_, [this](const QString& t) { messages_->Show(t, true); });
@@ -151,7 +155,7 @@ void MainWindow::CreateCommands() {
 }
 
 void MainWindow::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(tr("File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(actions_.loadFiles);
     file->addAction(actions_.loadFolders);
     file->addAction(actions_.clearList);
@@ -161,10 +165,10 @@ void MainWindow::CreateMenus() {
     file->addAction(actions_.zipOriginals);
     file->addSeparator();
     file->addAction(actions_.exit);
-    QMenu* process = menuBar()->addMenu(tr("Process"));
+    QMenu* process = menuBar()->addMenu(tr("&Process"));
     process->addAction(actions_.start);
     process->addAction(actions_.stop);
-    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(actions_.helpFile);
     help->addSeparator();
     help->addAction(actions_.checkForUpdates);
@@ -187,9 +191,13 @@ void MainWindow::CreateLayout() {
     layout->addLayout(buttonBar);
 
     tabs_ = new QTabWidget(central);
+    // Every caption whole, with no scroll arrows: the tabs claim their width.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
     grid_ = new ImageGrid(model_.get(), tabs_);
     grid_->setObjectName(QStringLiteral("ccenter"));
     thumbs_ = new ThumbnailFiller(grid_, *workspace_.NewTask(), this);
+    grid_->addAction(actions_.deleteRow);  // its Delete key
     connect(grid_, &ImageGrid::PathsDropped, this, &MainWindow::DropPaths);
     connect(grid_, &ImageGrid::PopupRequested, this, &MainWindow::ShowPopup);
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::UpdateCommandStates);
@@ -436,8 +444,24 @@ void MainWindow::ShowLog() {
 void MainWindow::StartBatch() {
     if (!Allowed(actions_.start)) return;
     CommitEdits();
+    if (!ConfirmReplacedSources()) return;
     Run()->SetPreviewWidth(before_->width());
     if (Run()->Start()) UpdateCommandStates();
+}
+
+bool MainWindow::ConfirmReplacedSources() {
+    // A rename-only run never re-encodes, and a run refused for want of rows
+    // or a save folder writes nothing.
+    if (list().Count() == 0 || Trim(settings().SettingText("savefolder")).empty() ||
+        settings().SettingChecked("dofilenamechangeonly"))
+        return true;
+    size_t replaced = 0;
+    try {
+        replaced = RowsReplacingSources(list(), settings()).size();
+    } catch (const ConversionError&) {
+        return true;  // the run itself reports the naming setting
+    }
+    return replaced == 0 || AskYesNo(this, QString::fromUtf8(kReplaceSourcesQuestion).arg(replaced));
 }
 
 void MainWindow::RequestStop() {
@@ -455,6 +479,15 @@ void MainWindow::RunFinished() {
     preview_->SetPfilename(QString::fromStdString(Run()->Runner().Pfilename()));
     preview_->SetAfilename(QString::fromStdString(Run()->Runner().Afilename()));
     UpdateCommandStates();
+}
+
+void MainWindow::RunSummarised(const RunSummary& summary) {
+    if (summary.outcome == RunSummary::Outcome::Aborted) return;
+    // Under the completion message, what became of every row.
+    Log().Add(RunSummaryLine(summary));
+    // A stopped run's bar shows how far it got, not a full bar.
+    if (summary.outcome == RunSummary::Outcome::Stopped)
+        ShowProgress(summary.written + summary.failed + summary.missing, summary.rows);
 }
 
 void MainWindow::Exit() {

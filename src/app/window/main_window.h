@@ -11,6 +11,7 @@
 
 #include "app/commands/main_actions.h"
 #include "app/workspace/workspace.h"
+#include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 
 class QLabel;
@@ -123,6 +124,9 @@ private:
     // Whether `command` may run now, however it was reached.
     bool Allowed(QAction* command);
     void ShowCount();
+    // Asks before a run whose outputs would replace source files of the list;
+    // false when the user says no.
+    bool ConfirmReplacedSources();
     void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
     void ShowPopup(const QPoint& globalPos);
@@ -133,6 +137,7 @@ private:
     void ShowLog();
     void RunProgress(int position, int maximum);
     void RunFinished();
+    void RunSummarised(const RunSummary& summary);
 
     // First, so that it ends its work before any widget goes.
     Workspace workspace_;

@@ -3,6 +3,8 @@ target_sources(mirovane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/about_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/about_box.h
   ${CMAKE_CURRENT_LIST_DIR}/app_texts.h
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/application.h
   ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs.h
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp

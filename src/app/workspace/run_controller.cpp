@@ -8,6 +8,7 @@ namespace mirovane::app {
 RunController::RunController(Settings& settings, ImageList& list, BackgroundTask& task)
     : runner_(settings, list, *this), task_(task) {
     qRegisterMetaType<mirovane::PreviewPanel>("mirovane::PreviewPanel");
+    qRegisterMetaType<mirovane::RunSummary>("mirovane::RunSummary");
     runner_.Log().SetListener([this](const std::string&) { emit LogChanged(); });
 }
 
@@ -68,8 +69,18 @@ void RunController::AddToContactSheet(int, const WorkImage& image, const std::st
     if (gallery_) gallery_->Add(image.raster(), outputName);
 }
 
+void RunController::RowFailed(int, const CoreError& error) {
+    // The line above says which step failed; this one says why. A missing
+    // source is passed over without a word.
+    if (error.Kind() != ErrorKind::Missing) runner_.Log().Add(error.what());
+}
+
 void RunController::PrintContactSheet() {
     emit ContactSheetPrintRequested();
+}
+
+void RunController::Finished(RunSummary summary) {
+    emit Summarised(summary);
 }
 
 }  // namespace mirovane::app

@@ -47,6 +47,8 @@ signals:
     void LogChanged();
     // The run has returned; isprocessing() is false again.
     void Finished();
+    // How a run that started went (before Finished; none for a refused start).
+    void Summarised(const mirovane::RunSummary& summary);
 
 private:
     void Progress(int position, int maximum) override;
@@ -60,6 +62,8 @@ private:
     void ClearContactSheet() override;
     void AddToContactSheet(int row, const WorkImage& image, const std::string& outputName) override;
     void PrintContactSheet() override;
+    void RowFailed(int row, const CoreError& error) override;
+    void Finished(RunSummary summary) override;
 
     BatchRunner runner_;
     BackgroundTask& task_;

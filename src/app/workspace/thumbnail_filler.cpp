@@ -20,7 +20,10 @@ ThumbnailFiller::ThumbnailFiller(ImageGrid* grid, BackgroundTask& task, QObject*
 
 void ThumbnailFiller::Tick() {
     const ImageList& list = grid_->GridModel()->list();
-    if (list.Count() != list.Lastcount() || grid_->FirstVisibleRow() != list.Lastpos()) FillVisibleRows();
+    // Rows a taller grid reveals below the last filled one count as a move too.
+    if (list.Count() != list.Lastcount() || grid_->FirstVisibleRow() != list.Lastpos() ||
+        grid_->LastVisibleRow() > list.LastVisible())
+        FillVisibleRows();
 }
 
 void ThumbnailFiller::Invalidate() {

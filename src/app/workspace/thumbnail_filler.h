@@ -1,12 +1,13 @@
 #pragma once
 // Filling the pictures of the grid's visible rows. A timer of 800 ms looks
 // whether the row count or the first visible row changed since the last
-// fill (`lastcount`, `lastpos`) and fills the visible rows again. The files
-// are decoded as a background task, which hands each picture to its row in
-// the list by the row's id (a row deleted meanwhile gets none); the grid
-// hears of it from the list. A newer fill, a deletion or a clearing stops the
-// fill in progress where it is, even inside a decode, and the window never
-// waits for it.
+// fill (`lastcount`, `lastpos`), or whether the grid now shows rows below
+// the last one filled, and fills the visible rows again. The files are
+// decoded as a background task, which hands each picture to its row in the
+// list by the row's id (a row deleted meanwhile gets none); the grid hears
+// of it from the list. A newer fill, a deletion or a clearing stops the fill
+// in progress where it is, even inside a decode, and the window never waits
+// for it.
 
 #include <QObject>
 #include <QTimer>

@@ -20,15 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// FileError "PATH: what: the system's reason".
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw FileError(what + " \"" + path + "\": " + std::strerror(error));
+    throw FileError(what + ": " + std::strerror(error), path, std::error_code(error, std::generic_category()));
 }
 
 // Owns a descriptor opened for reading (without waiting, should it be a pipe).
 class ReadFd {
 public:
     explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-        if (fd_ < 0) Fail("Cannot read", path, errno);
+        if (fd_ < 0) Fail("cannot read the file", path, errno);
     }
     ~ReadFd() { ::close(fd_); }
     ReadFd(const ReadFd&) = delete;
@@ -74,7 +75,7 @@ bool CopyContent(int from, int to) {
 
 struct timespec FileWriteTime(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) Fail("Cannot read the time of", path, errno);
+    if (::stat(path.c_str(), &st) != 0) Fail("cannot read the file's time", path, errno);
     return st.st_mtim;
 }
 
@@ -83,13 +84,34 @@ void SetFileWriteTime(const std::string& path, const struct timespec& time) {
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = time;
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) Fail("Cannot set the time of", path, errno);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) Fail("cannot set the file's time", path, errno);
 }
 
 void CreateFolders(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) throw FileError("Cannot create the folder \"" + folder + "\"");
+    if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) throw FileError("cannot create this folder: " + ec.message(), folder, ec);
+}
+
+void RequireWritableFolder(const std::string& folder) {
+    fs::path existing = fs::path(folder).lexically_normal();
+    std::error_code ec;
+    // The folders a save would create are writable if their first existing
+    // parent is.
+    while (!fs::exists(existing, ec) && existing.has_relative_path() && existing != existing.parent_path()) {
+        if (ec) break;
+        existing = existing.parent_path();
+    }
+    if (existing.empty()) existing = ".";
+    int error = 0;
+    if (ec)
+        error = ec.value();
+    else if (!fs::is_directory(existing, ec))
+        error = ENOTDIR;
+    else if (::access(existing.c_str(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error) Fail("cannot write into this folder", folder, error);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -115,20 +137,20 @@ void RequireSingleFileName(const std::string& name) {
 NewFile CopyToNewFile(const std::string& source, const std::string& folder) {
     const ReadFd from(source);
     struct stat st {};
-    if (::fstat(from.get(), &st) != 0) Fail("Cannot read", source, errno);
-    if (!S_ISREG(st.st_mode)) throw FileError("Cannot copy \"" + source + "\": not a regular file");
+    if (::fstat(from.get(), &st) != 0) Fail("cannot read the file", source, errno);
+    if (!S_ISREG(st.st_mode)) throw FileError("cannot copy it: not a regular file", source);
     NewFile copy(folder);
     ::fchmod(copy.Fd(), st.st_mode & 0777);
-    if (!CopyContent(from.get(), copy.Fd())) Fail("Cannot copy", source, errno);
+    if (!CopyContent(from.get(), copy.Fd())) Fail("cannot copy the file", source, errno);
     return copy;
 }
 
-NewFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image, FileFormat format,
-                       const std::optional<struct timespec>& writeTime) {
+EncodedFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image,
+                           FileFormat format, const std::optional<struct timespec>& writeTime) {
     RequireSingleFileName(name);
     CreateFolders(folder);
-    NewFile output = EncodeImageFile(folder + name, image, format);
-    if (writeTime) output.SetWriteTime(*writeTime);
+    EncodedFile output = EncodeImageFile(folder + name, image, format);
+    if (writeTime) output.file.SetWriteTime(*writeTime);
     return output;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/codecs/image_io.h"
 #include "core/common/new_file.h"
 #include "core/imageops/raster/workimage.h"
 
@@ -22,6 +23,11 @@ void SetFileWriteTime(const std::string& path, const struct timespec& time);
 
 // Creates `folder` and its missing parents.
 void CreateFolders(const std::string& folder);
+// Raises FileError with the system's reason when files cannot be written
+// into `folder`: it, or its nearest existing parent when it does not exist
+// yet, is not a folder or is not writable (no permission, a read-only file
+// system).
+void RequireWritableFolder(const std::string& folder);
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
@@ -44,12 +50,13 @@ NewFile CopyToNewFile(const std::string& source, const std::string& folder);
 // The full run's save step, in two halves so that an output can be written
 // before it is its row's turn to be named. WriteRunOutput checks the name,
 // creates the folder and encodes the image into a file without a name,
-// with the given last-write time. CommitRunOutput gives it its name,
-// replacing an existing file (unless `replace` is false) unless that file is
-// the source of a row after `row`. Without `replace` a file already there
-// fails the commit with a FileError whose system error is EEXIST.
-NewFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image, FileFormat format,
-                       const std::optional<struct timespec>& writeTime);
+// with the given last-write time (and says which metadata it left out).
+// CommitRunOutput gives it its name, replacing an existing file (unless
+// `replace` is false) unless that file is the source of a row after `row`.
+// Without `replace` a file already there fails the commit with a FileError
+// whose system error is EEXIST.
+EncodedFile WriteRunOutput(const std::string& folder, const std::string& name, const WorkImage& image,
+                           FileFormat format, const std::optional<struct timespec>& writeTime);
 void CommitRunOutput(NewFile& output, const std::string& path, const PendingSources& pending, int row,
                      bool replace = true);
 

@@ -75,7 +75,7 @@ void InOrderCommitter::Commit(int row, RowResult& r) {
 
     t_.setAfilename(r.outputPath);
     try {
-        CommitRunOutput(*r.output, r.outputPath, t_.pending, row, t_.replaceExisting);
+        CommitRunOutput(r.output->file, r.outputPath, t_.pending, row, t_.replaceExisting);
     } catch (...) {
         const std::string stage = "Error Saving " + r.outputName;
         t_.log.Add(stage);
@@ -84,9 +84,17 @@ void InOrderCommitter::Commit(int row, RowResult& r) {
     }
     ++t_.summary.written;
     t_.observer.RowWritten(row, r.outputPath, r.width, r.height);
+    // What the file was written without closes the row's lines.
+    auto warn = [&] {
+        if (r.output->dropped.empty()) return;
+        const std::string line = DroppedPartsWarning(r.outputPath, r.output->dropped);
+        t_.observer.RowWarning(row, line);
+        t_.log.Add(line);
+    };
 
     if (r.contactSheetImage) t_.observer.AddToContactSheet(row, *r.contactSheetImage, r.outputName);
     if (stop_.stop_requested()) {
+        warn();
         // The row is saved: the next run must not number another file the same.
         StopSeen(row, row + 1);
         return;
@@ -99,6 +107,7 @@ void InOrderCommitter::Commit(int row, RowResult& r) {
         // The file is written; a preview that could not be made is left out.
         if (r.previewError) t_.observer.RowFailed(row, *r.previewError);
     }
+    warn();
     t_.log.Trim();
     t_.pnow = row + 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codecs/image_io.h"
 #include "core/common/errors.h"
 #include "core/common/new_file.h"
 #include "core/imagelist/image_list.h"
@@ -70,7 +71,7 @@ struct RowResult {
     // The row reached its output name (Col_NewFilename is written back).
     bool named = false;
     std::string outputName;
-    std::optional<NewFile> output;  // encoded, without a name until committed
+    std::optional<EncodedFile> output;  // encoded, without a name until committed
     std::string outputPath;
     int width = 0, height = 0;  // of the written image
     bool showImages = false;

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
 #include <utility>
 
+#include "core/batch/file_ops.h"
 #include "core/batch/in_order_committer.h"
 #include "core/batch/row_job.h"
 #include "core/batch/rows_in_flight.h"
+#include "core/codecs/image_io.h"
 #include "core/common/allocator.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
@@ -36,6 +40,11 @@ void AdvanceStartNumber(Settings& settings, const Settings& atStart, int passed)
 
 std::string CompletionMessage(int count) {
     return "Completed Processing " + std::to_string(count) + (count == 1 ? " image" : " images");
+}
+
+std::string RunSummaryLine(const RunSummary& summary, const std::string& done) {
+    return (done.empty() ? std::to_string(summary.written) + " written" : done) + ", " +
+           std::to_string(summary.failed) + " failed, " + std::to_string(summary.missing) + " skipped (missing source)";
 }
 
 int BatchRunner::DefaultJobs() {
@@ -101,6 +110,8 @@ bool BatchRunner::StartBatch(std::stop_token stop) {
     summary_.rows = rows;
     bool aborted = false;
     try {
+        pnow_ = 0;
+        CheckOutputFolders();
         if (settings_.SettingChecked("dofilenamechangeonly"))
             RunRenameOnly();
         else
@@ -146,6 +157,17 @@ void BatchRunner::RowError(int row, const CoreError& error) {
     observer_.RowFailed(row, error);
 }
 
+void BatchRunner::CheckOutputFolders() const {
+    std::set<std::string> checked;
+    for (int row = 0; row < list_.Count(); ++row) {
+        if (rowFilter_ && !rowFilter_(row)) continue;
+        const ImageEntry entry = list_.Row(row);
+        if (!IsRegularFile(entry.SourcePath())) continue;  // a missing source needs no folder
+        const std::string folder = DestinationFolder(entry, settings_);
+        if (checked.insert(folder).second) RequireWritableFolder(folder);
+    }
+}
+
 void BatchRunner::BeginRun() {
     pnow_ = 0;
     observer_.PanelCaption(PreviewPanel::Before, "Before");
@@ -170,7 +192,8 @@ void BatchRunner::RunBatch() {
          [this](const std::string& path) { SetAfilename(path); }, replaceExisting_},
         stop_);
     RowsInFlight rows(config, jobs_, stop_);
-    int next = 0;  // the next row to start
+    int next = 0;                            // the next row to start
+    std::optional<std::uint64_t> nextBytes;  // its decoded size, once read
     while (!committer.Stopped()) {
         // A row starts only while no stop is requested: the run's stop test
         // at the top of each row.
@@ -180,7 +203,10 @@ void BatchRunner::RunBatch() {
                 skipped.status = RowResult::Status::Skipped;
                 rows.Queue(std::move(skipped));
             } else {
-                rows.Start(PrepareRow(next));
+                if (!nextBytes) nextBytes = DecodedBytes(list_.Row(next).SourcePath());
+                if (!rows.Admits(*nextBytes)) break;
+                rows.Start(PrepareRow(next), *nextBytes);
+                nextBytes.reset();
             }
             ++next;
         }

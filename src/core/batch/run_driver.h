@@ -86,6 +86,10 @@ public:
     // A row was written to `path` (width and height of the written image; 0
     // for a file the rename-only run copied or moved).
     virtual void RowWritten(int /*row*/, const std::string& /*path*/, int /*width*/, int /*height*/) {}
+    // A written row's file lacks some of its source's metadata:
+    // "PATH: warning: written without its XMP packet (REASON)". Told once,
+    // after RowWritten; the same line then goes to the status log.
+    virtual void RowWarning(int /*row*/, const std::string& /*text*/) {}
     // The run is over, whichever way it ended; called last, after the
     // completion or error message.
     virtual void Finished(RunSummary /*summary*/) {}
@@ -97,7 +101,9 @@ public:
 
     // The Start command. Does nothing while a run is in progress (returns false);
     // otherwise checks the list and the save folder and runs until done or
-    // until `stop` is requested.
+    // until `stop` is requested. A folder the rows would be written into that
+    // cannot be written ends the run before its first row, with one error
+    // message naming the folder.
     bool StartBatch(std::stop_token stop = {});
     // Rows for which `wanted` returns false are passed over by both runs, as
     // if their source were missing but without counting them; the numbering
@@ -125,6 +131,10 @@ private:
     // What both runs do first: clear the count, reset the panes' captions
     // and the progress bar.
     void BeginRun();
+    // Raises FileError, before the first picture, when a folder some row
+    // would be written into cannot be written: the run says so once instead
+    // of failing every row.
+    void CheckOutputFolders() const;
     void RunBatch();
     // The job of one row of the full run, with the settings as they are now.
     RowJob PrepareRow(int row) const;
@@ -164,5 +174,9 @@ private:
 
 // "Completed Processing " + count + " image" (exactly one) or " images".
 std::string CompletionMessage(int count);
+
+// What a run did, as one line: "3 written, 1 failed, 0 skipped (missing
+// source)". `done`, when given, stands for the first count ("2 copied, 1 moved").
+std::string RunSummaryLine(const RunSummary& summary, const std::string& done = {});
 
 }  // namespace mirovane

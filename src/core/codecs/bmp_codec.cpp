@@ -4,7 +4,9 @@
 // file's size before use.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/codecs/codec.h"
@@ -57,7 +59,12 @@ struct Channel {
     }
 };
 
-Header ParseHeader(const std::string& path, const std::vector<uint8_t>& d) {
+// The file header, the largest info header, bit fields and a full palette.
+constexpr uint64_t kHeaderBytes = 14 + 124 + 16 + 256 * 4;
+
+// `d` holds the file's first bytes (at least kHeaderBytes of them, or all of
+// a shorter file) out of `fileSize`.
+Header ParseHeader(const std::string& path, const std::vector<uint8_t>& d, uint64_t fileSize) {
     if (d.size() < 26 || !Sniff(d)) Fail(path, "not a BMP file");
     Header h;
     h.dataOffset = U32(&d[10]);
@@ -125,7 +132,7 @@ Header ParseHeader(const std::string& path, const std::vector<uint8_t>& d) {
             h.palette[i] = {p[2], p[1], p[0]};
         }
     }
-    if (h.dataOffset >= d.size()) Fail(path, "truncated BMP file: no pixel data");
+    if (h.dataOffset >= fileSize) Fail(path, "truncated BMP file: no pixel data");
     return h;
 }
 
@@ -175,15 +182,22 @@ void DecodeRle(const std::string& path, const Header& h, const std::vector<uint8
 }
 
 void LoadBmp(const std::string& path, Location where, Raster& raster, IOParams& params) {
-    const std::vector<uint8_t> d = ReadWholeFile(path);
-    const Header h = ParseHeader(path, d);
+    const uint64_t fileSize = FileSize(path);
+    const Header h = ParseHeader(path, ReadFilePrefix(path, kHeaderBytes), fileSize);
     params.dpiX = h.dpiX;
     params.dpiY = h.dpiY;
     const bool indexed = h.bpp <= 8;
     const bool rle = h.compression == kRle4 || h.compression == kRle8;
     const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
+    // The pixel data the header implies, which is all that is read: rows of
+    // `stride` bytes, or run-length codes of at most two bytes a pixel plus
+    // a row end each. The raster and that data must fit the budget together.
+    const uint64_t pixels = static_cast<uint64_t>(h.width) * h.height;
+    const uint64_t dataBytes = rle ? 2 * pixels + 4 * static_cast<uint64_t>(h.height) + 2 : stride * h.height;
+    CheckImageSize(path, h.width, h.height, (indexed ? 1 : 4) + static_cast<double>(dataBytes) / pixels);
     // Before the raster is made: a short file is refused, not allocated for.
-    if (!rle && h.dataOffset + stride * h.height > d.size()) Fail(path, "truncated BMP file");
+    if (!rle && h.dataOffset + dataBytes > fileSize) Fail(path, "truncated BMP file");
+    const std::vector<uint8_t> d = ReadFilePrefix(path, h.dataOffset + dataBytes);
     Raster out(h.width, h.height, indexed ? PixelFormat::ie8p : PixelFormat::ie24RGB, where);
     if (indexed) out.palette = h.palette;
 
@@ -247,6 +261,18 @@ void LoadParameters(const std::string& path, IOParams& params) {
     if (infoSize >= 40 && head.size() >= 14 + 32) {
         params.dpiX = DpiFromPixelsPerMetre(static_cast<int32_t>(U32(&head[14 + 24])));
         params.dpiY = DpiFromPixelsPerMetre(static_cast<int32_t>(U32(&head[14 + 28])));
+    }
+}
+
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    const std::vector<uint8_t> head = ReadFilePrefix(path, 26);
+    if (head.size() < 26 || !Sniff(head)) Fail(path, "not a BMP file");
+    if (U32(&head[14]) == 12) {
+        width = U16(&head[18]);
+        height = std::abs(static_cast<int16_t>(U16(&head[20])));
+    } else {
+        width = static_cast<int32_t>(U32(&head[18]));
+        height = std::abs(static_cast<int64_t>(static_cast<int32_t>(U32(&head[22]))));
     }
 }
 
@@ -376,14 +402,14 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
     File f(path, "wb");
     if (std::fwrite(head.data(), 1, head.size(), f.get()) != head.size() ||
         std::fwrite(data.data(), 1, data.size(), f.get()) != data.size())
-        Fail(path, "cannot write the file (disk full?)");
+        Fail(path, std::string("cannot write the file: ") + std::strerror(errno));
     f.Close(path);
 }
 
 }  // namespace
 
 const Codec& BmpCodec() {
-    static const Codec codec{FileFormat::BMP, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::BMP, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -21,6 +21,10 @@ struct JumpTarget {
     enum Why : int { kError = 1, kStopped = 2 };
     std::jmp_buf jump;
     char message[256];
+    char warning[256] = "";  // the library's last warning, for callers that ask
+
+    // From inside a library's warning callback.
+    void Warn(const char* text) { std::snprintf(warning, sizeof warning, "%s", text ? text : ""); }
 
     // From inside a library callback: back to Guarded, which throws the
     // library error with `text`.

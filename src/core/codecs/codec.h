@@ -23,6 +23,8 @@ struct Codec {
     void (*load)(const std::string& path, Location where, Raster& raster, IOParams& params);
     // The same parameters without decoding the pixels.
     void (*loadParameters)(const std::string& path, IOParams& params);
+    // The picture's size as its header states it, nothing else read.
+    void (*loadSize)(const std::string& path, int64_t& width, int64_t& height);
     // Writes a complete file at `path` (a temporary name chosen by the caller).
     void (*save)(const std::string& path, const Raster& raster, const IOParams& params);
 };
@@ -69,7 +71,17 @@ private:
     FILE* f_ = nullptr;
 };
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// The file's first `maxBytes` bytes (all of it when shorter): a reader
+// checks the header and the size it implies before it asks for more.
+std::vector<uint8_t> ReadFilePrefix(const std::string& path, uint64_t maxBytes);
+
+// The most bytes one metadata block (a text chunk, an EXIF, XMP or ICC
+// block, the APP segments of a JPEG together) may take: a small part of the
+// memory budget, far above any real block.
+uint64_t MetadataLimit();
+
+// Refuses a metadata block of `bytes` over MetadataLimit(), naming `what`.
+void CheckMetadataSize(const std::string& path, const std::string& what, uint64_t bytes);
 
 // Resolution conversions: DPI <-> pixels per metre (round(DPI / 2.54 * 100)).
 int DpiFromPixelsPerMetre(double ppm);

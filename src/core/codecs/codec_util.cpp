@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -57,18 +58,29 @@ File::~File() {
 void File::Close(const std::string& path) {
     FILE* f = f_;
     f_ = nullptr;
-    const bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || bad) Fail(path, "cannot write the file (disk full?)");
+    // The system's reason: a write that failed earlier, or the flush now.
+    int error = std::ferror(f) ? EIO : 0;
+    if (std::fflush(f) != 0) error = errno;
+    if (std::fclose(f) != 0 && !error) error = errno;
+    if (error) Fail(path, std::string("cannot write the file: ") + std::strerror(error));
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<uint8_t> ReadFilePrefix(const std::string& path, uint64_t maxBytes) {
     File f(path, "rb");
-    std::vector<uint8_t> data;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.insert(data.end(), buf, buf + n);
+    std::vector<uint8_t> data(static_cast<size_t>(std::min(maxBytes, FileSize(f.get()))));
+    data.resize(std::fread(data.data(), 1, data.size(), f.get()));
     if (std::ferror(f.get())) Fail(path, "read error");
     return data;
+}
+
+uint64_t MetadataLimit() {
+    return std::min<uint64_t>(MemoryBudget() / 8, uint64_t{64} << 20);
+}
+
+void CheckMetadataSize(const std::string& path, const std::string& what, uint64_t bytes) {
+    if (bytes > MetadataLimit())
+        Fail(path, "its " + what + " of " + std::to_string(bytes) + " bytes is larger than the limit of " +
+                       std::to_string(MetadataLimit()) + " bytes");
 }
 
 int DpiFromPixelsPerMetre(double ppm) {

@@ -30,6 +30,34 @@ std::vector<uint8_t> ReadJpegExifPayload(const std::string& path) {
     return payload;
 }
 
+std::vector<uint8_t> ReadPngExifPayload(const std::string& path) {
+    constexpr uint32_t kLargest = 1u << 24;  // more is no EXIF block
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::vector<uint8_t> payload;
+    uint8_t head[8];
+    if (std::fread(head, 1, 8, f) == 8 && head[0] == 0x89 && head[1] == 'P') {
+        while (std::fread(head, 1, 8, f) == 8) {
+            const uint32_t length =
+                uint32_t{head[0]} << 24 | uint32_t{head[1]} << 16 | uint32_t{head[2]} << 8 | head[3];
+            if (std::equal(head + 4, head + 8, "IEND")) break;
+            if (!std::equal(head + 4, head + 8, "eXIf")) {
+                if (std::fseek(f, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+                continue;
+            }
+            if (length > kLargest) break;
+            payload.resize(length);
+            if (std::fread(payload.data(), 1, length, f) != length) payload.clear();
+            break;
+        }
+    }
+    std::fclose(f);
+    static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (payload.size() > sizeof kExif && std::equal(kExif, kExif + sizeof kExif, payload.begin()))
+        payload.erase(payload.begin(), payload.begin() + sizeof kExif);
+    return payload;
+}
+
 bool ClampDirectoryEntryCounts(std::vector<uint8_t>& t) {
     if (t.size() < 8) return false;
     const bool little = t[0] == 'I' && t[1] == 'I';

@@ -15,6 +15,11 @@ namespace mirovane::codecs {
 // data only.
 std::vector<uint8_t> ReadJpegExifPayload(const std::string& path);
 
+// The TIFF structure of a PNG file's eXIf chunk, without the "Exif\0\0"
+// header some writers put in front of it against the PNG specification
+// (exiv2 reads no EXIF from such a chunk); empty when there is none.
+std::vector<uint8_t> ReadPngExifPayload(const std::string& path);
+
 // Cuts the entry count of every directory (the main one, the thumbnail's,
 // and the EXIF, GPS and interoperability ones they point to) to the entries
 // that lie inside the block. True when a count was changed.

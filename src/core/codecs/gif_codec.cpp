@@ -117,6 +117,12 @@ void LoadParameters(const std::string& path, IOParams&) {
     GifReader r(path);
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    GifReader r(path);
+    width = r.gif->SWidth;
+    height = r.gif->SHeight;
+}
+
 struct GifWriter {
     GifFileType* gif = nullptr;
     ~GifWriter() {
@@ -224,7 +230,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& GifCodec() {
-    static const Codec codec{FileFormat::GIF, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::GIF, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/heif_layout.h"
 #include "core/codecs/metadata.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
@@ -61,39 +63,66 @@ bool SniffAvif(std::span<const uint8_t> h) {
 struct Opened {
     Context context;
     Handle handle;
+    int64_t width = 0, height = 0;  // of the decoded picture
 };
 
+// Decoded planes of up to 16 bits a sample, the interleaved RGBA copy and
+// the raster.
+constexpr double kBytesPerPixel = 14;
+
+// libheif checks each image's "ispe" against its own size limit; the sizes
+// the decode really allocates (a grid's canvas, each tile or coded image at
+// its bitstream's size) are checked here first, and the tiles' pixels
+// together must stay within the pixel limit too, or a few bytes could ask
+// for thousands of tile decodes.
+void CheckDecodeSize(const std::string& path, Opened& o) {
+    const HeifDecodeSize size = ReadHeifDecodeSize(path);
+    o.width = std::max<int64_t>(size.width, heif_image_handle_get_width(o.handle.get()));
+    o.height = std::max<int64_t>(size.height, heif_image_handle_get_height(o.handle.get()));
+    CheckImageSize(path, o.width, o.height, kBytesPerPixel);
+    if (size.tiles == 0) return;
+    CheckImageSize(path, size.tileWidth, size.tileHeight, kBytesPerPixel);
+    const double tilePixels = static_cast<double>(size.tileWidth) * size.tileHeight * size.tiles;
+    if (tilePixels > static_cast<double>(MaxImagePixels()))
+        Fail(path, "its " + std::to_string(size.tiles) + " tiles of " + std::to_string(size.tileWidth) + " x " +
+                       std::to_string(size.tileHeight) + " pixels are larger than the limit of " +
+                       std::to_string(MaxImagePixels()) + " pixels");
+}
+
 Opened Open(const std::string& path) {
-    Opened o{Context(heif_context_alloc()), nullptr};
+    Opened o{Context(heif_context_alloc()), nullptr, 0, 0};
     if (!o.context) Fail(path, "out of memory");
+    heif_context_set_maximum_image_size_limit(
+        o.context.get(), static_cast<int>(std::min<uint64_t>(MaxImagePixels(), std::numeric_limits<int>::max())));
     Check(path, heif_context_read_from_file(o.context.get(), path.c_str(), nullptr));
     heif_image_handle* handle = nullptr;
     Check(path, heif_context_get_primary_image_handle(o.context.get(), &handle));
     o.handle.reset(handle);
-    // Decoded planes of up to 16 bits a sample, the interleaved RGBA copy
-    // and the raster.
-    CheckImageSize(path, heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), 14);
+    CheckDecodeSize(path, o);
     return o;
 }
 
 // The bytes of the first metadata block of `type` (and content type, when
 // given), empty when there is none.
-std::vector<uint8_t> MetadataBlock(heif_image_handle* handle, const char* type, const char* contentType) {
+std::vector<uint8_t> MetadataBlock(const std::string& path, heif_image_handle* handle, const char* type,
+                                   const char* contentType) {
     const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
     std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
     heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
     for (heif_item_id id : ids) {
         if (contentType && std::strcmp(heif_image_handle_get_metadata_content_type(handle, id), contentType) != 0)
             continue;
-        std::vector<uint8_t> data(heif_image_handle_get_metadata_size(handle, id));
+        const size_t size = heif_image_handle_get_metadata_size(handle, id);
+        CheckMetadataSize(path, std::string(type) + " block", size);
+        std::vector<uint8_t> data(size);
         if (heif_image_handle_get_metadata(handle, id, data.data()).code == heif_error_Ok) return data;
     }
     return {};
 }
 
-void ReadParameters(heif_image_handle* handle, IOParams& params) {
+void ReadParameters(const std::string& path, heif_image_handle* handle, IOParams& params) {
     // An EXIF block starts with the offset of its TIFF header.
-    const std::vector<uint8_t> exif = MetadataBlock(handle, "Exif", nullptr);
+    const std::vector<uint8_t> exif = MetadataBlock(path, handle, "Exif", nullptr);
     if (exif.size() > 4) {
         const uint32_t offset = (uint32_t{exif[0]} << 24) | (uint32_t{exif[1]} << 16) | (exif[2] << 8) | exif[3];
         if (offset < exif.size() - 4) {
@@ -101,7 +130,7 @@ void ReadParameters(heif_image_handle* handle, IOParams& params) {
             if (params.exif.orientation > 0) params.exif.orientation = 1;
         }
     }
-    const std::vector<uint8_t> xmp = MetadataBlock(handle, "mime", "application/rdf+xml");
+    const std::vector<uint8_t> xmp = MetadataBlock(path, handle, "mime", "application/rdf+xml");
     params.xmp.assign(xmp.begin(), xmp.end());
 }
 
@@ -140,17 +169,25 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     if (alpha) out.UpdateAlphaOpaqueFlag();
     const heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle);
     if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
-        std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));
+        const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        CheckMetadataSize(path, "colour profile", size);
+        std::vector<uint8_t> profile(size);
         if (!profile.empty() && heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
             ApplyOrKeepIccProfile(out, profile, params);
     }
-    ReadParameters(handle, params);
+    ReadParameters(path, handle, params);
     raster = std::move(out);
 }
 
 void LoadParameters(const std::string& path, IOParams& params) {
     const Opened o = Open(path);
-    ReadParameters(o.handle.get(), params);
+    ReadParameters(path, o.handle.get(), params);
+}
+
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    const Opened o = Open(path);
+    width = o.width;
+    height = o.height;
 }
 
 void Save(const std::string& path, const Raster& raster, const IOParams& params, heif_compression_format format) {
@@ -212,12 +249,12 @@ void SaveAvif(const std::string& path, const Raster& raster, const IOParams& par
 }  // namespace
 
 const Codec& HeifCodec() {
-    static const Codec codec{FileFormat::HEIF, SniffHeif, Load, LoadParameters, SaveHeif};
+    static const Codec codec{FileFormat::HEIF, SniffHeif, Load, LoadParameters, LoadSize, SaveHeif};
     return codec;
 }
 
 const Codec& AvifCodec() {
-    static const Codec codec{FileFormat::AVIF, SniffAvif, Load, LoadParameters, SaveAvif};
+    static const Codec codec{FileFormat::AVIF, SniffAvif, Load, LoadParameters, LoadSize, SaveAvif};
     return codec;
 }
 

@@ -1,7 +1,9 @@
 #include "core/codecs/image_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -155,6 +157,18 @@ IOParams LoadParameters(const std::string& path) {
     return params;
 }
 
+uint64_t DecodedBytes(const std::string& path) {
+    try {
+        RequireRegularFile(path);
+        int64_t width = 0, height = 0;
+        CodecOf(ReadFormat(path, FileFormat::Unknown)).loadSize(path, width, height);
+        if (width <= 0 || height <= 0) return 0;
+        return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    } catch (const CoreError&) {
+        return 0;
+    }
+}
+
 Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight) {
     RequireRegularFile(path);
     const FileFormat format = ReadFormat(path, FileFormat::Unknown);
@@ -174,8 +188,30 @@ Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight) {
     return std::move(image.raster());
 }
 
-NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format) {
-    if (image.Empty()) throw ImageError(path + ": no image to save");
+namespace {
+
+// Larger profiles are device links or damaged: they would outweigh most
+// pictures they came with.
+constexpr size_t kLargestProfile = 4u << 20;
+
+// Raises again an error met while writing `written` (the file's temporary
+// path, or its folder), told about the target path the user knows.
+[[noreturn]] void ThrowAboutTarget(const CoreError& e, const std::string& written, const std::string& target) {
+    std::string reason = e.Reason();
+    if (!written.empty())
+        for (size_t at; (at = reason.find(written)) != std::string::npos;) reason.replace(at, written.size(), target);
+    throw ImageError(reason, target, e.SystemError());
+}
+
+// errno values only a write into a file leaves.
+bool IsWriteError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS;
+}
+
+}  // namespace
+
+EncodedFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format) {
+    if (image.Empty()) throw ImageError("no image to save", path);
     if (format == FileFormat::Unknown) format = FormatFromExtension(path);
     if (format == FileFormat::Unknown) format = image.params.fileFormat;
     if (format == FileFormat::Unknown) format = FileFormat::JPEG;
@@ -185,31 +221,64 @@ NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFor
     std::optional<NewFile> file;
     try {
         file.emplace(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
-    } catch (const FileError& e) {
-        throw ImageError(path + ": " + e.what());
+    } catch (const CoreError& e) {
+        ThrowAboutTarget(e, {}, path);
     }
+    std::vector<DroppedPart> dropped;
+    errno = 0;
+    // The parameters as given, or a copy without the colour profile once it
+    // has to be left out.
+    const IOParams* params = &image.params;
+    std::optional<IOParams> withoutProfile;
+    auto dropProfile = [&](const std::string& reason) {
+        dropped.push_back({"colour profile", reason});
+        withoutProfile = *params;
+        withoutProfile->iccProfile.clear();
+        params = &*withoutProfile;
+    };
+    if (params->iccProfile.size() > kLargestProfile)
+        dropProfile("it is " + std::to_string(params->iccProfile.size() >> 20) + " MB, more than the " +
+                    std::to_string(kLargestProfile >> 20) + " MB kept");
+    const bool metadata =
+        codecs::CarriesMetadata(format) && (params->exif.present || !params->iptc.empty() || !params->xmp.empty());
     try {
-        codec.save(file->WritePath(), image.raster(), image.params);
-        if (codecs::CarriesMetadata(format) &&
-            (image.params.exif.present || !image.params.iptc.empty() || !image.params.xmp.empty()))
-            codecs::WriteMetadata(file->WritePath(), image.params, image.Width(), image.Height());
-    } catch (const ImageError& e) {
-        // The writers name the file they wrote; the user knows it by its target.
-        std::string what = e.what();
-        if (const size_t at = what.find(file->WritePath()); at != std::string::npos)
-            what.replace(at, file->WritePath().size(), path);
-        throw ImageError(what);
+        for (;;) {
+            try {
+                codec.save(file->WritePath(), image.raster(), *params);
+                // The metadata goes into the encoded bytes before the file
+                // has a name: a failure at any point leaves no file behind.
+                if (metadata)
+                    file->SetContent(
+                        codecs::WriteMetadata(file->Content(), *params, image.Width(), image.Height(), dropped));
+                break;
+            } catch (const ProfileRefused& e) {
+                if (params->iccProfile.empty()) throw;
+                dropProfile(e.Reason());
+            }
+        }
+    } catch (const CancelledError&) {
+        throw;
+    } catch (const CoreError& e) {
+        // A library that met a failed write says so in its own words, or
+        // guesses; the system's reason is still in errno.
+        const int error = errno;
+        if (!e.SystemError() && IsWriteError(error))
+            ThrowAboutTarget(ImageError(std::string("cannot write the file: ") + std::strerror(error), {},
+                                        std::error_code(error, std::generic_category())),
+                             {}, path);
+        ThrowAboutTarget(e, file->WritePath(), path);
     }
-    return std::move(*file);
+    return {std::move(*file), std::move(dropped)};
 }
 
-void SaveImage(const std::string& path, const WorkImage& image, FileFormat format) {
-    NewFile file = EncodeImageFile(path, image, format);
+std::vector<DroppedPart> SaveImage(const std::string& path, const WorkImage& image, FileFormat format) {
+    EncodedFile encoded = EncodeImageFile(path, image, format);
     try {
-        file.Commit(path, true);
-    } catch (const FileError& e) {
-        throw ImageError(path + ": " + e.what());
+        encoded.file.Commit(path, true);
+    } catch (const CoreError& e) {
+        ThrowAboutTarget(e, encoded.file.WritePath(), path);
     }
+    return std::move(encoded.dropped);
 }
 
 }  // namespace mirovane

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/codecs/dropped_part.h"
 #include "core/common/new_file.h"
 #include "core/imageops/raster/limits.h"  // the pixel limit and memory budget readers obey
 #include "core/imageops/raster/workimage.h"
@@ -32,7 +33,7 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format);
 
 // Shrink-on-load: given the picture's full size, the smallest size the caller
 // can use (0 x 0: the full size). A loader that can decode a reduced copy
-// cheaply (JPEG, by DCT scaling at 1/2, 1/4 or 1/8) goes down to it and
+// cheaply (JPEG, by DCT scaling at 1/8, 1/4 or 1/2) goes down to it and
 // records the full size in params.shrunkFromWidth/Height; other formats load
 // at full size. Not bit-identical to a full decode followed by resampling.
 using MinimumSize = std::function<std::pair<int, int>(int width, int height)>;
@@ -41,6 +42,11 @@ void LoadImage(const std::string& path, WorkImage& image, FileFormat format, con
 // Header and metadata only (DPI, EXIF with orientation, IPTC, colour
 // spaces); never decodes pixels.
 IOParams LoadParameters(const std::string& path);
+
+// The bytes the picture takes once decoded (its header's width x height at
+// four bytes a pixel: colour and alpha), read without decoding; 0 when the
+// header cannot be read (the load will say why).
+uint64_t DecodedBytes(const std::string& path);
 
 // A small version for thumbnails: the embedded EXIF thumbnail of a JPEG when
 // present, else the cheapest decode (JPEG DCT scaling) no smaller than
@@ -53,12 +59,19 @@ Raster LoadThumbnail(const std::string& path, int maxWidth, int maxHeight);
 // complete new one, whatever happens meanwhile (an existing file keeps its
 // permission bits). When `format` is Unknown it follows the path's
 // extension, else the format the image was loaded from, else JPEG.
-void SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
+// Metadata never costs the picture: the parts of it a library refuses are
+// left out and returned. A colour profile of more than a few megabytes is
+// left out too.
+std::vector<DroppedPart> SaveImage(const std::string& path, const WorkImage& image, FileFormat format);
 
 // What SaveImage writes, left without a name in `path`'s folder: the caller
 // decides when and how it becomes `path` (NewFile::Commit). Dropping it
 // leaves nothing behind.
-NewFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format);
+struct EncodedFile {
+    NewFile file;
+    std::vector<DroppedPart> dropped;  // the metadata written without
+};
+EncodedFile EncodeImageFile(const std::string& path, const WorkImage& image, FileFormat format);
 
 // A baseline 4:2:0 (or grey) JPEG of the raster in memory, for the EXIF
 // thumbnail the run regenerates.

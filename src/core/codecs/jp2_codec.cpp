@@ -188,6 +188,13 @@ void LoadParameters(const std::string& path, IOParams& params) {
     HeaderParams(s.image, params);
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    Session s;
+    OpenForReading(path, s);
+    width = static_cast<int64_t>(s.image->x1) - s.image->x0;
+    height = static_cast<int64_t>(s.image->y1) - s.image->y0;
+}
+
 void Save(const std::string& path, const Raster& raster, const IOParams& params) {
     const int w = raster.Width(), h = raster.Height();
     const PixelFormat f = raster.Format();
@@ -263,7 +270,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& Jp2Codec() {
-    static const Codec codec{FileFormat::JP2, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::JP2, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -25,6 +25,7 @@
 #include "core/codecs/metadata.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
+#include "core/imageops/raster/dct_scale.h"
 
 namespace mirovane::codecs {
 
@@ -161,12 +162,44 @@ JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
     }
 }
 
+// libjpeg keeps every APP1 (EXIF) and APP2 (ICC) segment it is asked to
+// keep, each up to 64 kB, however many a file holds. Before the header is
+// read, the segments up to the first scan are counted: together they must fit
+// the metadata bound. Leaves `f` at its start.
+void CheckKeptSegments(const std::string& path, FILE* f) {
+    uint64_t kept = 0;
+    int c = std::getc(f);
+    if (c == 0xFF && std::getc(f) == 0xD8) {
+        for (;;) {
+            while ((c = std::getc(f)) != EOF && c != 0xFF) {
+            }
+            while (c == 0xFF) c = std::getc(f);
+            if (c == EOF || c == 0xDA || c == 0xD9) break;
+            if ((c >= 0xD0 && c <= 0xD7) || c == 0x01) continue;
+            const int high = std::getc(f), low = std::getc(f);
+            if (low == EOF) break;
+            const int length = (high << 8) | low;
+            if (c == JPEG_APP0 + 1 || c == JPEG_APP0 + 2) kept += length;
+            if (length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) break;
+        }
+    }
+    std::rewind(f);
+    CheckMetadataSize(path, "EXIF and ICC segments", kept);
+}
+
+// Reads from `f` once its kept segments are known to be bounded.
+void AttachFile(Decompressor& d, const std::string& path, FILE* f) {
+    CheckKeptSegments(path, f);
+    d([&] { jpeg_stdio_src(&d.cinfo, f); });
+}
+
 // Asks libjpeg to keep the APP1 segments, where EXIF lives, and reads the
-// header.
+// header. Segments after the first scan are not kept: nothing reads them.
 void ReadHeader(Decompressor& d, bool keepExif) {
     d([&] {
         if (keepExif) jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&d.cinfo, TRUE);
+        jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0);
     });
 }
 
@@ -236,7 +269,7 @@ void RequireScanData(const jpeg_decompress_struct& cinfo) {
 }
 
 // Decodes from a source already attached to `d`, holding `dataBytes` bytes.
-// With `minimumSize`, the decode is reduced by DCT scaling (1/2, 1/4 or 1/8)
+// With `minimumSize`, the decode is reduced by DCT scaling (1/8, 1/4 or 1/2)
 // as far as it stays no smaller than the size that function asks for the
 // picture's full size.
 Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Location where, IOParams* params,
@@ -247,18 +280,14 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
     CheckImageSize(path, cinfo.image_width, cinfo.image_height, 0);
     if (params) HeaderParams(d, *params);
 
-    const auto [maxW, maxH] =
+    const auto [minW, minH] =
         minimumSize ? minimumSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))
                     : std::pair<int, int>{0, 0};
-    if (maxW > 0 && maxH > 0) {
-        for (int denom : {8, 4, 2}) {
-            if ((cinfo.image_width + denom - 1) / denom >= static_cast<unsigned>(maxW) &&
-                (cinfo.image_height + denom - 1) / denom >= static_cast<unsigned>(maxH)) {
-                cinfo.scale_num = 1;
-                cinfo.scale_denom = denom;
-                break;
-            }
-        }
+    if (minW > 0 && minH > 0) {
+        const int n =
+            DctScaleFor(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), minW, minH);
+        cinfo.scale_num = static_cast<unsigned>(n);
+        cinfo.scale_denom = kDctScaleDenominator;
     }
     cinfo.dct_method = JDCT_ISLOW;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -271,14 +300,18 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
     {
         JOCTET* iccData = nullptr;
         unsigned int iccSize = 0;
-        const bool found = d([&] { return jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) != 0; });
+        const bool found = d([&] {
+            const bool read = jpeg_read_icc_profile(&cinfo, &iccData, &iccSize) != 0;
+            jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0);
+            return read;
+        });
         const std::unique_ptr<JOCTET, decltype(&std::free)> owned(iccData, &std::free);
         if (found && iccData) icc.assign(iccData, iccData + iccSize);
     }
 
     d([&] { jpeg_start_decompress(&cinfo); });
     RequireScanData(cinfo);
-    if (params && cinfo.scale_denom > 1) {
+    if (params && cinfo.scale_num < cinfo.scale_denom) {
         params->shrunkFromWidth = static_cast<int>(cinfo.image_width);
         params->shrunkFromHeight = static_cast<int>(cinfo.image_height);
     }
@@ -325,12 +358,25 @@ void LoadParameters(const std::string& path, IOParams& params) {
     File f(path, "rb");
     Decompressor d;
     try {
-        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        AttachFile(d, path, f.get());
         ReadHeader(d, true);
         HeaderParams(d, params);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
     }
+}
+
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    File f(path, "rb");
+    Decompressor d;
+    try {
+        AttachFile(d, path, f.get());
+        ReadHeader(d, false);
+    } catch (const JpegError& e) {
+        Fail(path, "damaged JPEG file (" + e.message + ")");
+    }
+    width = d.cinfo.image_width;
+    height = d.cinfo.image_height;
 }
 
 // One row of blue, green, red pixels to CMYK as Adobe stores it: every value
@@ -433,7 +479,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& JpegCodec() {
-    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::JPEG, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 
@@ -453,7 +499,7 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
     File f(path, "rb");
     Decompressor d;
     try {
-        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        AttachFile(d, path, f.get());
         return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, [&](int, int) {
             return std::pair<int, int>{maxWidth, maxHeight};
         });
@@ -467,7 +513,7 @@ void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IO
     File f(path, "rb");
     Decompressor d;
     try {
-        d([&] { jpeg_stdio_src(&d.cinfo, f.get()); });
+        AttachFile(d, path, f.get());
         raster = Decode(d, path, FileSize(f.get()), where, &params, minimumSize);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");

@@ -1,8 +1,11 @@
 #include "core/codecs/metadata.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
+#include <optional>
 
 #include "core/codecs/exif_salvage.h"
 #include "core/common/errors.h"
@@ -21,11 +24,25 @@ void LockXmp(void* data, bool lock) {
         mutex->unlock();
 }
 
+// The last error exiv2 logged on this thread: some of its errors carry no
+// text of their own, and the XMP toolkit's reason is only logged.
+std::string& LastExiv2Message() {
+    thread_local std::string message;
+    return message;
+}
+
+void KeepExiv2Message(int, const char* message) {
+    std::string& last = LastExiv2Message();
+    last = message ? message : "";
+    while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+}
+
 void InitExiv2() {
     static std::once_flag once;
     static std::mutex xmp;
     std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+        Exiv2::LogMsg::setHandler(KeepExiv2Message);
         Exiv2::XmpParser::initialize(LockXmp, &xmp);
     });
 }
@@ -75,6 +92,20 @@ Exiv2::ExifData SalvagedJpegExif(const std::string& path, const Exiv2::ExifData&
     } catch (const std::exception&) {
         return read;
     }
+}
+
+// A PNG's eXIf chunk that exiv2 did not read, read past the "Exif\0\0"
+// header some writers put in front of it; nothing when it does not parse.
+Exiv2::ExifData SalvagedPngExif(const std::string& path) {
+    const std::vector<uint8_t> payload = ReadPngExifPayload(path);
+    Exiv2::ExifData exif;
+    if (payload.empty()) return exif;
+    try {
+        Exiv2::ExifParser::decode(exif, payload.data(), static_cast<uint32_t>(payload.size()));
+    } catch (const std::exception&) {
+        exif.clear();
+    }
+    return exif;
 }
 
 std::optional<ExifRational> RationalTag(const Exiv2::ExifData& exif, const char* key) {
@@ -164,12 +195,24 @@ void ReadIptc(const Exiv2::IptcData& iptc, std::vector<IptcRecord>& records) {
 void ReadMetadata(const std::string& path, IOParams& params) {
     try {
         Exiv2::Image::AutoPtr image = Open(path);
-        image->readMetadata();
+        try {
+            image->readMetadata();
+        } catch (const Exiv2::AnyError&) {
+            // exiv2 gives up on a PNG whose eXIf chunk it cannot parse; the
+            // chunk may still be read past a header in front of it.
+            if (image->imageType() != Exiv2::ImageType::png) throw;
+            ExifInfo exif;
+            ReadExif(SalvagedPngExif(path), exif);
+            params.exif = std::move(exif);
+            return;
+        }
         ExifInfo exif;
         if (image->imageType() == Exiv2::ImageType::tiff)
             ReadExif(WithoutTiffStructure(image->exifData()), exif);
         else if (image->imageType() == Exiv2::ImageType::jpeg)
             ReadExif(SalvagedJpegExif(path, image->exifData()), exif);
+        else if (image->imageType() == Exiv2::ImageType::png && image->exifData().empty())
+            ReadExif(SalvagedPngExif(path), exif);
         else
             ReadExif(image->exifData(), exif);
         std::vector<IptcRecord> iptc;
@@ -237,38 +280,163 @@ void ReadExifBlock(std::span<const uint8_t> tiffData, ExifInfo& info) {
     }
 }
 
-void WriteMetadata(const std::string& path, const IOParams& params, int width, int height) {
+namespace {
+
+// The parts of the metadata in the order they are left out when exiv2 will
+// not write them all: the XMP packet is the part most often refused (editors
+// write packets the XMP toolkit does not parse), the EXIF block the one most
+// worth keeping.
+enum Part { kXmp, kMakerNotes, kIptc, kExif, kParts };
+const char* const kPartNames[kParts] = {"XMP packet", "maker notes", "IPTC data", "EXIF data"};
+using Kept = std::array<bool, kParts>;
+
+bool IsMakerNote(const Exiv2::Exifdatum& d) {
+    return d.key() == "Exif.Photo.MakerNote" || d.groupName() == "MakerNote" ||
+           Exiv2::ExifTags::isMakerGroup(d.groupName());
+}
+
+bool HasMakerNotes(const IOParams& params) {
+    if (params.exif.blob.empty()) return false;
     try {
-        Exiv2::Image::AutoPtr image = Open(path);
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, params.exif.blob.data(), static_cast<uint32_t>(params.exif.blob.size()));
+        return std::any_of(exif.begin(), exif.end(), IsMakerNote);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Exiv2::IptcData ComposedIptc(const IOParams& params) {
+    Exiv2::IptcData iptc;
+    for (const IptcRecord& r : params.iptc) {
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record));
+        if (value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
+                        Exiv2::bigEndian) != 0) {
+            value = Exiv2::Value::create(Exiv2::undefined);
+            value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
+                        Exiv2::bigEndian);
+        }
+        iptc.add(Exiv2::IptcKey(r.dataset, r.record), value.get());
+    }
+    return iptc;
+}
+
+// What exiv2 said: the error's own text, else what it logged on the way,
+// else its error code.
+std::string Exiv2Words(const char* what, int code) {
+    std::string words = what ? what : "";
+    const std::string& logged = LastExiv2Message();
+    if (!logged.empty() && words.find(logged) == std::string::npos)
+        words += words.empty() ? logged : " (" + logged + ")";
+    return words.empty() ? "error code " + std::to_string(code) : words;
+}
+
+// The encoded file with the kept parts written into it by exiv2, working in
+// memory; nothing when exiv2 refuses, with `error` naming the call and its
+// words. Raises ProfileRefused when the colour profile is what exiv2
+// refuses: no part can be written into the file while it holds it.
+std::optional<std::vector<uint8_t>> TryWrite(std::span<const uint8_t> file, const IOParams& params, int width,
+                                             int height, const Kept& kept, std::string& error) {
+    const char* call = "ImageFactory::open";
+    auto fail = [&](const char* what, int code) {
+        error = std::string("exiv2 ") + call + ": " + Exiv2Words(what, code);
+        return std::nullopt;
+    };
+    try {
+        LastExiv2Message().clear();
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
+        if (!image.get()) return fail("not a file it can write into", 0);
+        call = "readMetadata";
         image->readMetadata();
         Exiv2::ExifData exif;
-        // In a TIFF, exiv2 would put the thumbnail in a second directory
-        // without the tags every TIFF directory needs, and readers refuse the
-        // file; the TIFF's own picture serves as its preview.
-        const bool tiff = image->imageType() == Exiv2::ImageType::tiff;
-        if (params.exif.present) exif = ComposedExifData(params, width, height, !tiff);
-        Exiv2::IptcData iptc;
-        for (const IptcRecord& r : params.iptc) {
-            Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record));
-            if (value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
-                            Exiv2::bigEndian) != 0) {
-                value = Exiv2::Value::create(Exiv2::undefined);
-                value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
-                            Exiv2::bigEndian);
-            }
-            iptc.add(Exiv2::IptcKey(r.dataset, r.record), value.get());
+        if (kept[kExif]) {
+            call = "ExifParser::decode";
+            // In a TIFF, exiv2 would put the thumbnail in a second directory
+            // without the tags every TIFF directory needs, and readers refuse
+            // the file; the TIFF's own picture serves as its preview.
+            exif = ComposedExifData(params, width, height, image->imageType() != Exiv2::ImageType::tiff);
+            if (!kept[kMakerNotes])
+                for (auto it = exif.begin(); it != exif.end();) it = IsMakerNote(*it) ? exif.erase(it) : std::next(it);
         }
+        call = "setExifData";
         image->setExifData(exif);
-        image->setIptcData(iptc);
-        if (!params.xmp.empty()) {
-            // Written as read, not re-serialised from exiv2's parse of it.
+        call = "setIptcData";
+        image->setIptcData(kept[kIptc] ? ComposedIptc(params) : Exiv2::IptcData());
+        image->clearXmpPacket();
+        image->clearXmpData();
+        if (kept[kXmp]) {
+            // Written as read, not re-serialised from exiv2's parse of it;
+            // setXmpPacket refuses a packet the XMP toolkit cannot parse.
+            call = "setXmpPacket";
             image->setXmpPacket(params.xmp);
             image->writeXmpFromPacket(true);
         }
+        call = "writeMetadata";
         image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0) return fail("cannot read back what it wrote", 0);
+        const long size = io.size();
+        const Exiv2::DataBuf written = io.read(size);
+        io.close();
+        if (written.size_ != size) return fail("cannot read back what it wrote", 0);
+        return std::vector<uint8_t>(written.pData_, written.pData_ + written.size_);
     } catch (const Exiv2::AnyError& e) {
-        throw ImageError(path + ": cannot write EXIF/IPTC data (" + e.what() + ")");
+        if (e.code() == Exiv2::kerInvalidIccProfile)
+            throw ProfileRefused(std::string("exiv2 ") + call + ": " + Exiv2Words(e.what(), e.code()));
+        return fail(e.what(), e.code());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory", 0);
+    } catch (const std::exception& e) {
+        return fail(e.what(), 0);
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteMetadata(std::span<const uint8_t> file, const IOParams& params, int width, int height,
+                                   std::vector<DroppedPart>& dropped) {
+    InitExiv2();
+    Kept kept{!params.xmp.empty(), params.exif.present && HasMakerNotes(params), !params.iptc.empty(),
+              params.exif.present};
+    std::string error;
+    std::optional<std::vector<uint8_t>> written = TryWrite(file, params, width, height, kept, error);
+    if (written) return std::move(*written);
+
+    // Parts are left out in order until exiv2 writes the rest; each keeps
+    // the error of the last attempt that held it.
+    std::vector<std::pair<Part, std::string>> left;
+    for (const Part part : {kXmp, kMakerNotes, kIptc, kExif}) {
+        if (!kept[part]) continue;
+        kept[part] = false;
+        left.emplace_back(part, error);
+        if ((written = TryWrite(file, params, width, height, kept, error))) break;
+    }
+    if (written) {
+        // The last part left out made the difference; those before it may not
+        // be to blame and go back in one by one. Maker notes live in the
+        // EXIF block and go with it.
+        for (size_t i = 0; i + 1 < left.size();) {
+            const Part part = left[i].first;
+            if (part == kMakerNotes && !kept[kExif]) {
+                left.erase(left.begin() + static_cast<long>(i));
+                continue;
+            }
+            kept[part] = true;
+            std::string again;
+            if (auto more = TryWrite(file, params, width, height, kept, again)) {
+                written = std::move(more);
+                left.erase(left.begin() + static_cast<long>(i));
+            } else {
+                kept[part] = false;
+                left[i].second = again;
+                ++i;
+            }
+        }
+    }
+    for (const auto& [part, reason] : left) dropped.push_back({kPartNames[part], reason});
+    // exiv2 cannot write into the file at all: it goes as the encoder made it.
+    if (!written) return {file.begin(), file.end()};
+    return std::move(*written);
 }
 
 bool ExifResolution(std::span<const uint8_t> tiffData, int& dpiX, int& dpiY) {

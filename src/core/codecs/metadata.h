@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codecs/dropped_part.h"
 #include "core/imageops/raster/workimage.h"
 
 namespace mirovane::codecs {
@@ -23,10 +24,16 @@ bool CarriesMetadata(FileFormat format);
 // Whether ReadMetadata is worth calling for files of this format.
 bool ReadsMetadata(FileFormat format);
 
-// Writes params.exif (as ComposeExif makes it; TIFF files get no thumbnail), params.iptc and params.xmp
-// into a finished file of `width` x `height` pixels. Throws ImageError on
-// failure.
-void WriteMetadata(const std::string& path, const IOParams& params, int width, int height);
+// The encoded file `file` (of `width` x `height` pixels) with params.exif
+// (as ComposeExif makes it; TIFF files get no thumbnail), params.iptc and
+// params.xmp written into it, all in memory. Metadata never costs the
+// picture: a part exiv2 refuses is left out (the XMP packet first, then the
+// maker notes, the IPTC data, the EXIF block; a part left out on the way
+// that was not to blame goes back in) and named in `dropped` with exiv2's
+// call and words. Raises ProfileRefused when exiv2 refuses the colour profile
+// the file carries.
+std::vector<uint8_t> WriteMetadata(std::span<const uint8_t> file, const IOParams& params, int width, int height,
+                                   std::vector<DroppedPart>& dropped);
 
 // The EXIF block to write (TIFF structure): params.exif's blob with the
 // orientation and thumbnail applied, the pixel dimensions of the written

@@ -11,6 +11,7 @@
 #include "core/codecs/c_boundary.h"
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/dropped_part.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/text.h"
@@ -26,7 +27,12 @@ struct PngError {
 [[noreturn]] void ErrorFn(png_structp png, png_const_charp message) {
     static_cast<JumpTarget*>(png_get_error_ptr(png))->Fail(message);
 }
-void WarningFn(png_structp, png_const_charp) {}
+void WarningFn(png_structp png, png_const_charp message) {
+    static_cast<JumpTarget*>(png_get_error_ptr(png))->Warn(message);
+}
+
+// More text, palette suggestion and unknown chunks than any real file holds.
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
 
 // A libpng read or write structure with its info structure; calls through
 // operator() run guarded.
@@ -44,6 +50,19 @@ struct PngHandle {
         if (!png || !info) {
             Destroy();
             throw PngError{"out of memory"};
+        }
+        if (Read) {
+            // libpng's own bounds: no side past the pixel limit, no profile
+            // or unknown chunk past the metadata bound. libpng reads a text,
+            // palette-suggestion or EXIF chunk whole at the length it
+            // declares, whatever the file holds; nothing here uses them (the
+            // comment and the metadata are read apart), so they are skipped.
+            const auto side = static_cast<png_uint_32>(std::min<uint64_t>(MaxImagePixels(), PNG_UINT_31_MAX));
+            png_set_user_limits(png, side, side);
+            png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(MetadataLimit()));
+            png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+            static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf";
+            png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
         }
     }
     ~PngHandle() { Destroy(); }
@@ -299,7 +318,9 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
     }
 }
 
-void LoadParameters(const std::string& path, IOParams& params) {
+// Reads the chunks up to the image data and hands them to `use`.
+template <typename Use>
+void ReadInfo(const std::string& path, const Use& use) {
     try {
         File f(path, "rb");
         Reader r;
@@ -307,11 +328,24 @@ void LoadParameters(const std::string& path, IOParams& params) {
             png_init_io(r.png, f.get());
             png_read_info(r.png, r.info);
         });
-        HeaderParams(r.png, r.info, params);
-        params.comment = PngComment(path);
+        use(r.png, r.info);
     } catch (const PngError& e) {
         Fail(path, "damaged PNG file (" + e.message + ")");
     }
+}
+
+void LoadParameters(const std::string& path, IOParams& params) {
+    ReadInfo(path, [&](png_structp png, png_infop info) {
+        HeaderParams(png, info, params);
+        params.comment = PngComment(path);
+    });
+}
+
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    ReadInfo(path, [&](png_structp png, png_infop info) {
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+    });
 }
 
 int NearestIndex(const std::vector<RGB>& palette, TColor c) {
@@ -463,12 +497,23 @@ void SavePng(const std::string& path, const Raster& raster, const IOParams& para
             }
         }
         const uint32_t ppmX = PixelsPerMetreFromDpi(params.dpiX), ppmY = PixelsPerMetreFromDpi(params.dpiY);
-        const int passes = w([&] {
-            if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
-            const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
-            if (!profile.empty())
+        const auto profile = ProfileToWrite(params, (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0);
+        if (!profile.empty()) {
+            // libpng's checks of a profile are benign errors here: the common
+            // HP sRGB profile it calls "known incorrect" is written as the file
+            // had it, and one it refuses is left out and named.
+            const bool set = w([&] {
+                png_set_benign_errors(png, 1);
                 png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
                              static_cast<png_uint_32>(profile.size()));
+                return png_get_valid(png, info, PNG_INFO_iCCP) != 0;
+            });
+            if (!set)
+                throw ProfileRefused(std::string("libpng png_set_iCCP: ") +
+                                     (w.target.warning[0] ? w.target.warning : "profile refused"));
+        }
+        const int passes = w([&] {
+            if (ppmX > 0 && ppmY > 0) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
             png_write_info(png, info);
             if (bgr) png_set_bgr(png);
             if (swap16) png_set_swap(png);
@@ -497,7 +542,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& PngCodec() {
-    static const Codec codec{FileFormat::PNG, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::PNG, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

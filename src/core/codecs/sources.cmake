@@ -11,7 +11,9 @@ mirovane_library(mv_codecs
   codecs/jp2_codec.cpp
   codecs/webp_codec.cpp
   codecs/heif_codec.cpp
+  codecs/heif_layout.cpp
   codecs/metadata.cpp
+  codecs/dropped_part.cpp
   codecs/exif_salvage.cpp
   codecs/color_management.cpp)
 target_link_libraries(mv_codecs PUBLIC mv_raster

@@ -45,6 +45,8 @@ public:
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(opts, KeepError, &error_);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, DropWarning, nullptr);
+        // No tag array or strip buffer libtiff allocates past the budget.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(std::min<uint64_t>(MemoryBudget(), INT64_MAX)));
         tif_ = TIFFOpenExt(path.c_str(), mode, opts);
         TIFFOpenOptionsFree(opts);
         if (!tif_) codecs::Fail(path, error_.empty() ? "cannot open as TIFF" : "damaged TIFF file (" + error_ + ")");
@@ -406,6 +408,15 @@ void LoadParameters(const std::string& path, IOParams& params) {
     HeaderParams(t.get(), params);
 }
 
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    Tiff t(path, "r");
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
+    width = w;
+    height = h;
+}
+
 uint16_t CompressionTag(TiffCompression c) {
     switch (c) {
         case TiffCompression::None:
@@ -554,7 +565,7 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
 }  // namespace
 
 const Codec& TiffCodec() {
-    static const Codec codec{FileFormat::TIFF, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::TIFF, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -7,11 +7,13 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/color_management.h"
+#include "core/codecs/dropped_part.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 
@@ -23,12 +25,36 @@ bool Sniff(std::span<const uint8_t> h) {
     return h.size() >= 12 && std::memcmp(h.data(), "RIFF", 4) == 0 && std::memcmp(h.data() + 8, "WEBP", 4) == 0;
 }
 
-WebPBitstreamFeatures Features(const std::string& path, const std::vector<uint8_t>& data) {
+// Enough of the file for the RIFF header and the first chunks, which hold
+// the canvas size and the flags.
+constexpr uint64_t kHeaderBytes = 4096;
+
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+WebPBitstreamFeatures Features(const std::string& path, const std::vector<uint8_t>& head) {
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK) Fail(path, "not a WebP file");
-    // The raster, plus libwebp's own planes; with alpha also a BGRA buffer.
-    CheckImageSize(path, features.width, features.height, features.has_alpha ? 10 : 6);
+    if (!Sniff(head) || WebPGetFeatures(head.data(), head.size(), &features) != VP8_STATUS_OK)
+        Fail(path, "not a WebP file");
     return features;
+}
+
+// The whole WebP data (the RIFF chunk, no trailing bytes) once its header
+// has been checked: the raster and libwebp's own planes (with alpha also a
+// BGRA buffer) and the file's bytes must fit the budget together, so a huge
+// file is refused before it is read.
+// The same check serves the header-only read, so a file that cannot load
+// is not handed to the metadata reader either, which walks all its chunks.
+uint64_t CheckedSize(const std::string& path, WebPBitstreamFeatures& features) {
+    const std::vector<uint8_t> head = ReadFilePrefix(path, kHeaderBytes);
+    features = Features(path, head);
+    const uint64_t bytes = std::min<uint64_t>(FileSize(path), uint64_t{U32(head.data() + 4)} + 8);
+    const double pixels = static_cast<double>(features.width) * features.height;
+    CheckImageSize(path, features.width, features.height,
+                   (features.has_alpha ? 10 : 6) + (pixels > 0 ? static_cast<double>(bytes) / pixels : 0));
+    return bytes;
 }
 
 // The file libwebp's mux assembled, freed on every way out.
@@ -41,17 +67,20 @@ struct OwnedData {
 };
 
 // The ICCP chunk's bytes, empty when there is none.
-std::vector<uint8_t> IccProfile(const std::vector<uint8_t>& data) {
+std::vector<uint8_t> IccProfile(const std::string& path, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> profile;
     const WebPData webp = {data.data(), data.size()};
     WebPDemuxer* demux = WebPDemux(&webp);
     if (!demux) return profile;
     WebPChunkIterator chunk;
+    uint64_t size = 0;
     if ((WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) && WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
-        profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        size = chunk.chunk.size;
+        if (size <= MetadataLimit()) profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + size);
         WebPDemuxReleaseChunkIterator(&chunk);
     }
     WebPDemuxDelete(demux);
+    CheckMetadataSize(path, "colour profile", size);
     return profile;
 }
 
@@ -74,8 +103,8 @@ void DecodeInto(const std::string& path, const std::vector<uint8_t>& data, WEBP_
 }
 
 void Load(const std::string& path, Location where, Raster& raster, IOParams& params) {
-    const std::vector<uint8_t> data = ReadWholeFile(path);
-    const WebPBitstreamFeatures features = Features(path, data);
+    WebPBitstreamFeatures features;
+    const std::vector<uint8_t> data = ReadFilePrefix(path, CheckedSize(path, features));
     if (features.has_animation) Fail(path, "animated WebP files are not read");
     const int w = features.width, h = features.height;
     Raster out(w, h, PixelFormat::ie24RGB, where);
@@ -97,12 +126,19 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
         }
         out.UpdateAlphaOpaqueFlag();
     }
-    ApplyOrKeepIccProfile(out, IccProfile(data), params);
+    ApplyOrKeepIccProfile(out, IccProfile(path, data), params);
     raster = std::move(out);
 }
 
 void LoadParameters(const std::string& path, IOParams&) {
-    Features(path, ReadWholeFile(path));
+    WebPBitstreamFeatures features;
+    CheckedSize(path, features);
+}
+
+void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
+    const WebPBitstreamFeatures features = Features(path, ReadFilePrefix(path, kHeaderBytes));
+    width = features.width;
+    height = features.height;
 }
 
 // A picture being encoded into memory, freed on every path.
@@ -171,18 +207,19 @@ void Save(const std::string& path, const Raster& raster, const IOParams& params)
                                WebPMuxSetChunk(mux, "ICCP", &icc, 0) == WEBP_MUX_OK &&
                                WebPMuxAssemble(mux, &withProfile.data) == WEBP_MUX_OK;
         WebPMuxDelete(mux);
-        if (!assembled) Fail(path, "cannot add the colour profile to the WebP file");
+        if (!assembled) throw ProfileRefused("libwebpmux: the ICCP chunk could not be added");
     }
     const WebPData& file = withProfile.data.bytes ? withProfile.data : bitstream;
     File f(path, "wb");
-    if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size) Fail(path, "cannot write the file (disk full?)");
+    if (std::fwrite(file.bytes, 1, file.size, f.get()) != file.size)
+        Fail(path, std::string("cannot write the file: ") + std::strerror(errno));
     f.Close(path);
 }
 
 }  // namespace
 
 const Codec& WebpCodec() {
-    static const Codec codec{FileFormat::WEBP, Sniff, Load, LoadParameters, Save};
+    static const Codec codec{FileFormat::WEBP, Sniff, Load, LoadParameters, LoadSize, Save};
     return codec;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/common/errors.h"
+#include "core/common/text.h"
 
 namespace mirovane {
 
@@ -20,7 +21,7 @@ TColor HexToColor(std::string_view text) {
     int v[6];
     for (int i = 0; i < 6; ++i) {
         v[i] = static_cast<size_t>(i + 1) < text.size() ? HexDigit(text[i + 1]) : -1;
-        if (v[i] < 0) throw ConversionError("'" + std::string(text) + "' is not a valid colour value");
+        if (v[i] < 0) throw ConversionError(Quoted(text) + " is not a valid colour value");
     }
     return RGBToColor(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]);
 }

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// FileError "PATH: what: the system's reason".
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
-    throw FileError(what + " \"" + path.string() + "\": " + std::strerror(error), {},
-                    std::error_code(error, std::generic_category()));
+    throw FileError(what + ": " + std::strerror(error), path.string(), std::error_code(error, std::generic_category()));
 }
 
 // The hidden names this process has made and not yet renamed or removed, so
@@ -115,14 +115,14 @@ NewFile::NewFile(const fs::path& folder, bool allowUnnamed) : folder_(folder.emp
             ::close(fd_);
             fd_ = -1;
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            Fail("Cannot create a file in", folder_, errno);
+            Fail("cannot create a file in this folder", folder_, errno);
         }
     }
     const fs::path name = OnFreeTemporaryName(folder_, [this](const fs::path& candidate) {
         fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return fd_ >= 0;
     });
-    if (fd_ < 0) Fail("Cannot create a file in", folder_, errno);
+    if (fd_ < 0) Fail("cannot create a file in this folder", folder_, errno);
     writePath_ = name.string();
 }
 
@@ -162,37 +162,66 @@ void NewFile::SetWriteTime(const struct timespec& time) {
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = time;
-    if (::futimens(fd_, times) != 0) Fail("Cannot set the time of", writePath_, errno);
+    if (::futimens(fd_, times) != 0) Fail("cannot set the file's time", writePath_, errno);
+}
+
+std::vector<uint8_t> NewFile::Content() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Fail("cannot read the file", writePath_, errno);
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("cannot read the file", writePath_, errno);
+        if (n == 0) {
+            bytes.resize(done);  // shorter than it was a moment ago
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return bytes;
+}
+
+void NewFile::SetContent(std::span<const uint8_t> bytes) {
+    auto fail = [this](int error) { Fail("cannot write the file", writePath_, error); };
+    if (::ftruncate(fd_, 0) != 0) fail(errno);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(n < 0 ? errno : EIO);
+        done += static_cast<size_t>(n);
+    }
 }
 
 void NewFile::Commit(const fs::path& target, bool replace) {
-    if (fd_ < 0) Fail("Cannot write", target, EBADF);
+    if (fd_ < 0) Fail("cannot write the file", target, EBADF);
     RemoveLeftoversOnce(FolderOf(target));
     struct stat existing {};
     if (replace && ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd_, existing.st_mode & 0777);
-    if (::fsync(fd_) != 0) Fail("Cannot write", target, errno);
+    if (::fsync(fd_) != 0) Fail("cannot write the file", target, errno);
 
     if (unnamed_) {
         auto link = [this](const fs::path& name) {
             return ::linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         };
         if (!link(target)) {
-            if (errno != EEXIST || !replace) Fail("Cannot write", target, errno);
+            if (errno != EEXIST || !replace) Fail("cannot write the file", target, errno);
             // Nothing replaces a name with an unnamed file in one step: the
             // file gets a hidden name first, then takes the target's place.
             const fs::path temp = OnFreeTemporaryName(FolderOf(target), link);
-            if (temp.empty()) Fail("Cannot write", target, errno);
+            if (temp.empty()) Fail("cannot write the file", target, errno);
             if (::rename(temp.c_str(), target.c_str()) != 0) {
                 const int error = errno;
                 ::unlink(temp.c_str());
                 Forget(temp);
-                Fail("Cannot replace", target, error);
+                Fail("cannot replace the file", target, error);
             }
             Forget(temp);
         }
     } else {
-        if (replace && ::rename(writePath_.c_str(), target.c_str()) != 0) Fail("Cannot replace", target, errno);
+        if (replace && ::rename(writePath_.c_str(), target.c_str()) != 0)
+            Fail("cannot replace the file", target, errno);
         if (!replace) RenameNoReplace(writePath_, target);
         Forget(writePath_);
     }
@@ -203,7 +232,7 @@ void NewFile::Commit(const fs::path& target, bool replace) {
 
 TemporaryName::TemporaryName(const fs::path& folder, const std::function<bool(const fs::path&)>& make)
     : path_(OnFreeTemporaryName(folder.empty() ? fs::path(".") : folder, make)) {
-    if (path_.empty()) Fail("Cannot create a file in", folder, errno);
+    if (path_.empty()) Fail("cannot create a file in this folder", folder, errno);
 }
 
 TemporaryName::~TemporaryName() {

@@ -19,10 +19,13 @@
 //
 // Failures raise FileError naming the path and the system's reason.
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace mirovane {
 
@@ -48,6 +51,13 @@ public:
 
     // Sets the last-write time (the access time is left alone).
     void SetWriteTime(const struct timespec& time);
+
+    // The file's whole content as written so far (through either path).
+    std::vector<uint8_t> Content() const;
+    // Replaces the whole content. A write that fails (a full disk) raises
+    // FileError with the system's reason; the file is then incomplete and
+    // must not be committed.
+    void SetContent(std::span<const uint8_t> bytes);
 
     // Flushes the file to disk and gives it the name `target`, which must be
     // in the folder the file was created in. With `replace` an existing file

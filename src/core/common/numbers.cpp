@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/common/errors.h"
+#include "core/common/text.h"
 
 namespace mirovane {
 
@@ -40,7 +41,7 @@ bool TryStrToInt(std::string_view text, int& out) {
 
 int StrToInt(std::string_view text) {
     int v = 0;
-    if (!TryStrToInt(text, v)) throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+    if (!TryStrToInt(text, v)) throw ConversionError(Quoted(text) + " is not a valid integer value");
     return v;
 }
 

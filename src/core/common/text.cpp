@@ -1,5 +1,7 @@
 #include "core/common/text.h"
 
+#include <algorithm>
+
 namespace mirovane {
 
 namespace {
@@ -55,6 +57,17 @@ std::string ReplaceFirstNoCase(std::string_view s, std::string_view from, std::s
     r += to;
     r += s.substr(pos + from.size());
     return r;
+}
+
+std::string Quoted(std::string_view s) {
+    constexpr size_t kShown = 40;
+    size_t cut = std::min(s.size(), kShown);
+    while (cut < s.size() && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    std::string out(1, '\'');
+    out.append(s.substr(0, cut));
+    if (cut < s.size()) out.append("...");
+    out.push_back('\'');
+    return out;
 }
 
 }  // namespace mirovane

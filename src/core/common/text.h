@@ -19,4 +19,8 @@ size_t FindNoCase(std::string_view s, std::string_view what, size_t from = 0);
 // Replaces the first case-insensitive occurrence of `from` by `to`.
 std::string ReplaceFirstNoCase(std::string_view s, std::string_view from, std::string_view to);
 
+// `s` in single quotes for an error line: its first 40 bytes (never cutting
+// a UTF-8 character) and "..." when it is longer.
+std::string Quoted(std::string_view s);
+
 }  // namespace mirovane

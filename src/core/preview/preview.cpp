@@ -1,8 +1,10 @@
 #include "core/preview/preview.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "core/batch/encoding.h"
 #include "core/batch/load_source.h"
@@ -25,8 +27,20 @@ namespace {
 // quality of a lossless source.
 constexpr int kPreviewSourceQuality = 100;
 
+std::string SizeCaption(const char* panel, int width, int height) {
+    return std::string(panel) + " - (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+}
+
 std::string SizeCaption(const char* panel, const Raster& image) {
-    return std::string(panel) + " - (" + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + ")";
+    return SizeCaption(panel, image.Width(), image.Height());
+}
+
+// The picture's size in its file, also when it was decoded reduced.
+int FileWidth(const WorkImage& image) {
+    return image.params.shrunkFromWidth > 0 ? image.params.shrunkFromWidth : image.Width();
+}
+int FileHeight(const WorkImage& image) {
+    return image.params.shrunkFromHeight > 0 ? image.params.shrunkFromHeight : image.Height();
 }
 
 // The after pane's copy: twice the pane wide when the result is wider than
@@ -43,9 +57,9 @@ Raster PaneCopy(const Raster& image, int paneWidth) {
 }
 
 // As the run loads a source: by extension, then by content.
-bool Load(const std::string& path, WorkImage& image) {
+bool Load(const std::string& path, WorkImage& image, const MinimumSize& minimumSize = {}) {
     try {
-        LoadSource(path, image);
+        LoadSource(path, image, minimumSize);
     } catch (const CancelledError&) {
         throw;
     } catch (const std::exception&) {
@@ -55,6 +69,20 @@ bool Load(const std::string& path, WorkImage& image) {
 }
 
 }  // namespace
+
+MinimumSize DisplayMinimum(int boxWidth, int boxHeight) {
+    if (boxWidth <= 0) return {};
+    return [boxWidth, boxHeight](int width, int height) {
+        const auto up = [](long long n, long long d) { return static_cast<int>(std::max(1LL, (n + d - 1) / d)); };
+        // Fitted by its width unless the height is the tighter limit.
+        if (boxHeight <= 0 || static_cast<long long>(height) * boxWidth <= static_cast<long long>(width) * boxHeight) {
+            if (width <= boxWidth) return std::pair<int, int>{0, 0};
+            return std::pair<int, int>{boxWidth, up(static_cast<long long>(height) * boxWidth, width)};
+        }
+        if (height <= boxHeight) return std::pair<int, int>{0, 0};
+        return std::pair<int, int>{up(static_cast<long long>(width) * boxHeight, height), boxHeight};
+    };
+}
 
 bool IsPreviewColumn(int column) {
     return column == 0 || column == 1;
@@ -93,8 +121,11 @@ PreviewResult Previewer::PreviewEntry(const ImageEntry& entry, int crow, int col
     borderpic_.location = workpic_.location;
     // A newer preview's stop ends this one's decode and stages where they are.
     const StopScope scope(stop);
+    // Without the after pane the source is only shown: a decode that fills
+    // the before pane's copy is enough.
+    const bool displayOnly = !settings.SettingChecked("enablechangepreview");
     try {
-        if (!Load(result.pfilename, workpic_)) {
+        if (!Load(result.pfilename, workpic_, displayOnly ? DisplayMinimum(2 * paneWidth, 0) : MinimumSize{})) {
             result.outcome = PreviewOutcome::LoadFailed;
             return result;
         }
@@ -107,13 +138,13 @@ PreviewResult Previewer::PreviewEntry(const ImageEntry& entry, int crow, int col
         return result;
     }
     // Width first for every format, as the run's caption of the same pane.
-    result.beforeCaption = SizeCaption("Before", workpic_.raster());
+    result.beforeCaption = SizeCaption("Before", FileWidth(workpic_), FileHeight(workpic_));
     if (onSource)
-        onSource(workpic_.raster());
+        onSource(workpic_.raster(), FileWidth(workpic_), FileHeight(workpic_));
     else
         result.before = workpic_.raster();
     result.outcome = PreviewOutcome::SourceOnly;
-    if (!settings.SettingChecked("enablechangepreview")) return result;
+    if (displayOnly) return result;
 
     const std::function<void()> stages[] = {
         [&] { ApplyOrientationText(workpic_, entry.Col_Orientation); },
@@ -151,7 +182,7 @@ PreviewResult Previewer::PreviewEntry(const ImageEntry& entry, int crow, int col
     return result;
 }
 
-PreviewFileResult PreviewFile(const ImageList& list) {
+PreviewFileResult PreviewFile(const ImageList& list, int displayWidth) {
     PreviewFileResult result;
     ImageEntry entry;
     try {
@@ -160,10 +191,12 @@ PreviewFileResult PreviewFile(const ImageList& list) {
         return result;  // nothing selected, or the row went meanwhile
     }
     WorkImage image;
-    if (!Load(entry.SourcePath(), image)) return result;
+    if (!Load(entry.SourcePath(), image, DisplayMinimum(displayWidth, 0))) return result;
     result.loaded = true;
-    result.caption = "Before - " + entry.Col_Filename + " (" + std::to_string(image.Width()) + " x " +
-                     std::to_string(image.Height()) + ")";
+    result.fileWidth = FileWidth(image);
+    result.fileHeight = FileHeight(image);
+    result.caption = "Before - " + entry.Col_Filename + " (" + std::to_string(result.fileWidth) + " x " +
+                     std::to_string(result.fileHeight) + ")";
     result.image = std::move(image.raster());
     return result;
 }

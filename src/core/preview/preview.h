@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 
+#include "core/codecs/image_io.h"
 #include "core/imageops/raster/raster.h"
 #include "core/imageops/raster/workimage.h"
 #include "core/imageops/text/watermark.h"
@@ -40,11 +41,16 @@ struct PreviewResult {
     std::string afterCaption = "After ";
     std::string pfilename;  // the source path, once a row was chosen for loading
     std::string afilename;  // "Processed " + file name; set only when processed
-    Raster before;          // the source at full size
+    Raster before;          // the source (at full size when the stages run)
     Raster after;           // the after pane's copy (at most twice the pane wide)
     Raster processed;       // the result at full size, for the full-screen view
     std::string error;      // the text of the stage error
 };
+
+// For a picture only shown, fitted into boxWidth x boxHeight (a height of 0:
+// only the width counts): the smallest decode that still fills that; no
+// reduction without a box or for a picture that fits it already.
+MinimumSize DisplayMinimum(int boxWidth, int boxHeight);
 
 // Columns 0 (the thumbnail) and 1 (`Col_Filename`) preview a row; a click on
 // any other column only empties the panes.
@@ -63,11 +69,14 @@ public:
     // than the pane; 0 keeps it full size. A stop request is honoured between
     // the load and the stages.
     //
-    // `onSource`, when given, receives the loaded source instead of
-    // `PreviewResult::before` (which then stays empty), before the stages
-    // change it: a caller that only shows a reduced copy saves copying every
-    // pixel of a large photograph.
-    using SourceHandler = std::function<void(const Raster& source)>;
+    // With "Enable Change Preview" unticked the source is only shown: a JPEG
+    // is then decoded reduced, no narrower than twice `paneWidth`.
+    //
+    // `onSource`, when given, receives the loaded source and the size it has
+    // in its file instead of `PreviewResult::before` (which then stays
+    // empty), before the stages change it: a caller that only shows a
+    // reduced copy saves copying every pixel of a large photograph.
+    using SourceHandler = std::function<void(const Raster& source, int fileWidth, int fileHeight)>;
     PreviewResult PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
                              std::stop_token stop = {}, const SourceHandler& onSource = {});
     // The same for `entry`, a copy of the list's row `crow`: every stage reads
@@ -83,12 +92,14 @@ private:
 };
 
 // The grid menu's "Preview": the first selected row's file, loaded straight
-// for the before pane, with the caption "Before - " + name + " (w x h)".
+// for the before pane, with the caption "Before - " + name + " (w x h)". A
+// JPEG is decoded reduced, no narrower than `displayWidth` (0: full size).
 struct PreviewFileResult {
     bool loaded = false;
     std::string caption;
     Raster image;
+    int fileWidth = 0, fileHeight = 0;  // the picture's size in its file
 };
-PreviewFileResult PreviewFile(const ImageList& list);
+PreviewFileResult PreviewFile(const ImageList& list, int displayWidth = 0);
 
 }  // namespace mirovane

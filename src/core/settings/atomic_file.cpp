@@ -1,9 +1,11 @@
 #include "core/settings/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -42,9 +44,24 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     file.Commit(target, true);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+std::string ReadWholeFile(const std::filesystem::path& file, size_t maxBytes) {
+    // Opened without waiting, so a pipe without a writer cannot hold us up.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) Fail("Cannot read", file, errno);
+    const auto refuse = [&](const std::string& why) {
+        ::close(fd);
+        throw FileError("Cannot read " + file.string() + ": " + why);
+    };
+    const std::string tooLarge =
+        "it is larger than the " + std::to_string(maxBytes / 1024) + " kB a settings file may hold";
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fail("Cannot read", file, err);
+    }
+    if (!S_ISREG(st.st_mode)) refuse("not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) refuse(tooLarge);
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -56,6 +73,8 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
             Fail("Cannot read", file, err);
         }
         if (n == 0) break;
+        // It may have grown since it was measured.
+        if (bytes.size() + static_cast<size_t>(n) > maxBytes) refuse(tooLarge);
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

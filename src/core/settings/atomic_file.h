@@ -13,7 +13,13 @@ namespace mirovane {
 // permission bits. Raises FileError when any step fails; the old file stays.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
-// Reads a whole file; FileError naming it when it cannot be read.
-std::string ReadWholeFile(const std::filesystem::path& file);
+// The most a settings file (a profile, the per-user store) may hold: every
+// setting at its longest value would not fill a tenth of it.
+inline constexpr size_t kMaxSettingsFileBytes = 4 << 20;
+
+// Reads a whole regular file of at most `maxBytes`; FileError naming it when
+// it cannot be read, is no regular file (a device, a pipe: never waited on)
+// or is larger.
+std::string ReadWholeFile(const std::filesystem::path& file, size_t maxBytes);
 
 }  // namespace mirovane

@@ -18,10 +18,6 @@ constexpr std::string_view kFontSizeFallback = "14";
 constexpr std::string_view kRootWord = "mirovane6";
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool IsTrackBar(std::string_view name) {
-    return FindSettingDef(name)->kind == SettingKind::TrackBar;
-}
-
 }  // namespace
 
 void SaveToUserStore(const Settings& settings, const std::filesystem::path& file) {
@@ -60,14 +56,11 @@ void RestoreKeys(Settings& settings, const UserStore& store) {
         const std::string name = SettingNameOfKey(key);
         if (name.empty()) continue;
         const std::string value = store.Value(key).value_or(std::string());
-        if (IsTrackBar(name)) {
-            try {
-                settings.ApplyStoredText(name, value);
-            } catch (const ConversionError&) {
-                // A damaged value must not stop the start-up: keep the current one.
-            }
-        } else {
+        try {
             settings.ApplyStoredText(name, value);
+        } catch (const ConversionError&) {
+            // A damaged value (no integer for a track bar, a text past the
+            // length bound) must not stop the start-up: keep the current one.
         }
     }
     const std::optional<std::string> size = store.Value(kFontSizeExtra);
@@ -120,9 +113,9 @@ void ApplyProfileKeys(Settings& settings, std::string_view text) {
         // stands before the opening tag leaves the value empty.
         const size_t from = at + open.size();
         const size_t close = text.find("</" + key + ">");
-        const std::string value = close == std::string_view::npos || close < from
-                                      ? std::string()
-                                      : std::string(text.substr(from, close - from));
+        const std::string_view value =
+            close == std::string_view::npos || close < from ? std::string_view() : text.substr(from, close - from);
+        CheckValueLength("element <" + key + ">", value);
 
         const std::string name = key.substr(0, key.find('.'));
         if (name == kFontSize) {
@@ -146,7 +139,7 @@ std::string SaveSettingsProfile(const Settings& settings, const std::filesystem:
 }
 
 int CountProfileElements(const std::filesystem::path& file) {
-    const std::string text = DecodeProfileBytes(ReadWholeFile(file));
+    const std::string text = DecodeProfileBytes(ReadWholeFile(file, kMaxSettingsFileBytes));
     int count = 0;
     for (const std::string& listed : SettingKeyList()) {
         std::string open = "<";
@@ -158,7 +151,7 @@ int CountProfileElements(const std::filesystem::path& file) {
 }
 
 std::string LoadSettingsProfile(Settings& settings, const std::filesystem::path& file) {
-    ApplyProfileText(settings, DecodeProfileBytes(ReadWholeFile(file)));
+    ApplyProfileText(settings, DecodeProfileBytes(ReadWholeFile(file, kMaxSettingsFileBytes)));
     return "Profile Loaded from " + file.filename().string();
 }
 

@@ -21,8 +21,10 @@ void SaveToUserStore(const Settings& settings, const std::filesystem::path& file
 
 // Restores the settings from the store. Returns false (and changes nothing)
 // when there is no store yet. A missing value applies as the empty text;
-// track bars keep their value on a text that is no integer; an empty or
-// missing "fontsize.value" gives "14".
+// track bars keep their value on a text that is no integer, any setting on a
+// text longer than kMaxValueBytes; an empty or missing "fontsize.value"
+// gives "14". FileError when the store is no regular file or is larger than
+// kMaxSettingsFileBytes.
 bool RestoreFromUserStore(Settings& settings, const std::filesystem::path& file = UserStore::DefaultFile());
 
 // The profile file's five CR LF lines, with every stored text as it is.
@@ -30,8 +32,9 @@ std::string ProfileText(const Settings& settings);
 
 // Applies the elements found in a profile's text. Elements may stand in any
 // order and anywhere; settings without an element keep their value. A track
-// bar's text that is no integer raises ConversionError and ends the load
-// there, the earlier keys staying applied.
+// bar's text that is no integer, or a value longer than kMaxValueBytes,
+// raises ConversionError naming it and ends the load there, the earlier keys
+// staying applied.
 void ApplyProfileText(Settings& settings, std::string_view text);
 
 // Writes the profile (UTF-8 without byte-order mark, replacing the file
@@ -41,8 +44,8 @@ std::string SaveSettingsProfile(const Settings& settings, const std::filesystem:
 
 // Reads a profile (byte-order mark: UTF-8 or UTF-16; without: UTF-8 when
 // valid, else Windows-1252), applies it and returns "Profile Loaded from " +
-// the file's name. FileError when it cannot be read; ConversionError as in
-// ApplyProfileText.
+// the file's name. FileError when it cannot be read, is no regular file or
+// is larger than kMaxSettingsFileBytes; ConversionError as in ApplyProfileText.
 std::string LoadSettingsProfile(Settings& settings, const std::filesystem::path& file);
 
 // How many of the key list's elements a profile file holds: 0 for a file

@@ -67,12 +67,22 @@ std::string BoundedStoredText(const SettingDef& def, std::string_view stored) {
     return std::string(stored);
 }
 
+}  // namespace
+
+void CheckValueLength(std::string_view element, std::string_view value) {
+    if (value.size() > kMaxValueBytes)
+        throw ConversionError("the value of " + std::string(element) + " is " + std::to_string(value.size()) +
+                              " bytes long, more than the " + std::to_string(kMaxValueBytes) + " a value may hold");
+}
+
+namespace {
+
 int ParseInteger(const SettingDef& def, std::string_view text) {
     int v = 0;
     if (!TryStrToInt(text, v))
-        throw ConversionError("'" + std::string(text) + "' is not a valid integer value for setting " + def.name);
+        throw ConversionError(Quoted(text) + " is not a valid integer value for setting " + def.name);
     if (IsIntegerText(def) && (v < def.minimum || v > def.maximum))
-        throw ConversionError("'" + std::string(text) + "' is out of range for setting " + def.name + " (" +
+        throw ConversionError(Quoted(text) + " is out of range for setting " + def.name + " (" +
                               std::to_string(def.minimum) + " to " + std::to_string(def.maximum) + ")");
     return v;
 }
@@ -160,13 +170,13 @@ struct Settings::Impl {
 
     // The value a text gives a setting, converted as SetSettingText does.
     Value FromText(const SettingDef& def, std::string_view text) const {
+        CheckValueLength("setting " + def.name, text);
         Value v;
         if (IsCheckBox(def.kind)) {
             if (EqualsNoCase(text, "true"))
                 v.checked = true;
             else if (!EqualsNoCase(text, "false"))
-                throw ConversionError("'" + std::string(text) + "' is not a valid boolean value for setting " +
-                                      def.name);
+                throw ConversionError(Quoted(text) + " is not a valid boolean value for setting " + def.name);
         } else if (def.kind == SettingKind::TrackBar) {
             v = TrackBarValue(def, text);
         } else if (def.kind == SettingKind::Number) {
@@ -310,6 +320,7 @@ std::string Settings::StoredText(std::string_view name) const {
 void Settings::ApplyStoredText(std::string_view name, std::string_view stored) {
     const int i = Impl::Require(name);
     const SettingDef& def = Impl::Def(i);
+    CheckValueLength("setting " + def.name, stored);
     Value v;
     if (def.kind == SettingKind::SheetCheckBox)
         v.checked = stored == "cbChecked";

@@ -35,6 +35,14 @@ enum class SettingKind {
     WindowListField,
 };
 
+// The longest text a value may hold, in bytes: far above the longest useful
+// one (a caption of a few lines), far below what would slow a run down.
+inline constexpr size_t kMaxValueBytes = 32 * 1024;
+
+// ConversionError naming `element` ("setting prefix", "element <prefix.Text>")
+// when `value` is longer than kMaxValueBytes.
+void CheckValueLength(std::string_view element, std::string_view value);
+
 // One row of the settings catalogue (settings_catalogue.cpp holds the table).
 struct SettingDef {
     std::string name;
@@ -88,6 +96,7 @@ public:
     // and keep it within their range; numbers do the same, like their spin
     // control. Check boxes take "true"/"false" in any letter case.
     // ApplyStoredText, by contrast, keeps a restored number's text as it is.
+    // Both refuse a text longer than kMaxValueBytes (ConversionError).
     void SetSettingText(std::string_view name, std::string_view text);
     // Check boxes only (std::invalid_argument for any other kind).
     bool SettingChecked(std::string_view name) const;

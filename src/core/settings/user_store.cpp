@@ -116,7 +116,7 @@ UserStore::UserStore(std::filesystem::path file) : file_(std::move(file)) {
             throw FileError("Cannot read " + file_.string() + ": " + ec.message());
         return;
     }
-    values_ = Parse(ReadWholeFile(file_));
+    values_ = Parse(ReadWholeFile(file_, kMaxSettingsFileBytes));
     exists_ = true;
 }
 

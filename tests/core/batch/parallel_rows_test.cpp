@@ -11,9 +11,12 @@
 #include <tuple>
 #include <vector>
 
+#include "core/batch/rows_in_flight.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/run_fixture.h"
 #include "core/batch/test_files.h"
+#include "core/codecs/image_io.h"
+#include "core/settings/settings.h"
 
 namespace mirovane {
 namespace {
@@ -167,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParallelRowsTest, ::testing::ValuesIn(kScenarios
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              return "case" + std::to_string(info.index);
                          });
+
+// Rows in flight share the memory budget: a row waits while the decoded
+// sizes of the rows in flight and its own would pass it, a row alone always
+// starts, and a row handed back gives its share back.
+TEST(RowsInFlight, RowsShareTheMemoryBudget) {
+    SetMemoryBudget(1000);
+    TempFolder tmp;
+    RunConfig config;
+    config.rows = 3;
+    std::stop_source stop;
+    RowsInFlight rows(config, 4, stop.get_token());
+    RowJob job;
+    job.entry = testing::SingleFileRow(tmp.Path("missing.png"));
+    job.settings = Settings().Snapshot();
+
+    EXPECT_TRUE(rows.Admits(5000));  // alone: its load says it is too large
+    rows.Start(job, 600);
+    EXPECT_FALSE(rows.Admits(600));
+    EXPECT_FALSE(rows.Admits(5000));
+    EXPECT_TRUE(rows.Admits(400));
+    rows.Start(job, 400);
+    EXPECT_FALSE(rows.Admits(1));
+    EXPECT_EQ(rows.TakeOldest().status, RowResult::Status::Missing);
+    EXPECT_TRUE(rows.Admits(600));
+    EXPECT_EQ(rows.TakeOldest().status, RowResult::Status::Missing);
+    SetMemoryBudget(uint64_t{1} << 30);
+}
+
+// What the budget is shared by: the headers' sizes, without a decode.
+TEST(RowsInFlight, DecodedSizesComeFromTheHeaders) {
+    TempFolder tmp;
+    for (const char* name : {"a.png", "a.jpg", "a.tif", "a.gif", "a.bmp", "a.jp2", "a.webp", "a.heic", "a.avif"}) {
+        testing::WriteImage(tmp.Path(name), 120, 90);
+        // HEVC codes whole blocks: its header states the padded size.
+        EXPECT_GE(DecodedBytes(tmp.Path(name)), 120u * 90 * 4) << name;
+        EXPECT_LE(DecodedBytes(tmp.Path(name)), 128u * 96 * 4) << name;
+    }
+    testing::WriteBytes(tmp.Path("broken.png"), "this is no image");
+    EXPECT_EQ(DecodedBytes(tmp.Path("broken.png")), 0u);
+    EXPECT_EQ(DecodedBytes(tmp.Path("missing.png")), 0u);
+}
 
 }  // namespace
 }  // namespace mirovane

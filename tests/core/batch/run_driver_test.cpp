@@ -10,6 +10,7 @@
 #include "core/batch/status_log.h"
 #include "core/codecs/image_io.h"
 #include "core/imageops/effects_fixtures.h"
+#include "support/edited_photo.h"
 
 namespace mirovane {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using testing::RowFile;
 using testing::RunFixture;
 using testing::WriteBytes;
+using testing::WriteEditedPhoto;
 using Strings = std::vector<std::string>;
 
 TEST(StatusLog, NewestFirstWithEffectsErrorsOneLineLower) {
@@ -264,22 +266,60 @@ TEST_F(RunFixture, FoldersFollowTheSaveFolderRules) {
     EXPECT_TRUE(std::filesystem::exists(tmp.Path("pics/small/b.png")));
 }
 
-TEST_F(RunFixture, SaveFailureSkipsTheRow) {
+// A folder no file can be written into is named once, before the first
+// picture, not once per row. A row whose source is missing needs no folder
+// (its folder here is below the file "blocker" too).
+TEST_F(RunFixture, AnUnwritableSaveFolderEndsTheRunBeforeItsFirstRow) {
     WriteBytes(tmp.Path("blocker"), "a file where a folder should be");
-    settings.SetSettingText("savefolder", tmp.Path("blocker") + "/out/");
-    AddImage("a.png");
-    AddImage("b.png");
-    settings.SetSettingChecked("enablecontactsheetprinting", true);
+    struct Case {
+        const char* name;
+        std::string savefolder;
+        std::string named;  // the folder the error names
+    };
+    const Case cases[] = {
+        {"one folder", tmp.Path("blocker") + "/out/", tmp.Path("blocker") + "/out/"},
+        {"one of the source folders", "[Source Folder]/blocker/out/", tmp.Path("b") + "/blocker/out/"},
+    };
+    testing::WriteImage(tmp.Path("b/blocker"), 4, 4);  // a file named like the folder
+    AddRow("blocker/missing.png");
+    AddImage("a/a.png");
+    AddImage("b/b.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        written.clear();
+        observer = testing::RecordingObserver{};
+        settings.SetSettingText("savefolder", c.savefolder);
+        settings.SetSettingChecked("enablecontactsheetprinting", true);
+        runner.StartBatch();
+        EXPECT_TRUE(written.empty());
+        EXPECT_TRUE(observer.failures.empty());
+        EXPECT_TRUE(observer.messages.empty());
+        ASSERT_EQ(observer.errors.size(), 1u);
+        EXPECT_EQ(observer.errors[0], c.named + ": cannot write into this folder: Not a directory");
+        ASSERT_EQ(observer.finished.size(), 1u);
+        EXPECT_EQ(observer.finished[0].outcome, RunSummary::Outcome::Aborted);
+        EXPECT_EQ(observer.printed, 0);
+        EXPECT_FALSE(std::filesystem::exists(tmp.Path("a/blocker")));
+    }
+}
+
+// Metadata never costs a picture: the row is written and counted, and one
+// line after its lines says what its file lacks and why.
+TEST_F(RunFixture, ARowWrittenWithoutPartOfItsMetadataSaysSoOnce) {
+    ASSERT_NO_FATAL_FAILURE(WriteEditedPhoto(tmp.Path("edited.jpg"), testing::kDuplicatePropertyXmp));
+    AddRow("edited.jpg");
+    AddImage("plain.png");
     runner.StartBatch();
-    EXPECT_EQ(written, (Strings{"Loading a.png", "Error Saving a.png", "Loading b.png", "Error Saving b.png"}));
-    EXPECT_EQ(observer.messages, Strings{"Completed Processing 0 images"});
-    ASSERT_EQ(observer.failures.size(), 2u);
-    const CoreError& error = observer.failures[0].second;
-    EXPECT_EQ(error.Kind(), ErrorKind::File);
-    EXPECT_EQ(error.Stage(), "Error Saving a.png");
-    EXPECT_NE(error.Path().find(tmp.Path("blocker")), std::string::npos) << error.what();
-    EXPECT_TRUE(observer.contactSheet.empty());
-    EXPECT_EQ(observer.printed, 1);
+    EXPECT_EQ(runner.LastRun().written, 2);
+    EXPECT_TRUE(observer.failures.empty());
+    const std::string warning = OutDir() +
+                                "edited.jpg: warning: written without its XMP packet (exiv2 setXmpPacket: XMP Toolkit "
+                                "error 203: Duplicate property or field node)";
+    EXPECT_EQ(written, (Strings{"Loading edited.jpg", warning, "Loading plain.png"}));
+    EXPECT_EQ(observer.warnings, Strings{"0:" + warning});
+    const IOParams back = LoadParameters(OutDir() + "edited.jpg");
+    EXPECT_EQ(back.exif.dateTimeOriginal, "2019:05:06 07:08:09");
+    EXPECT_EQ(back.iptc.empty(), false);
 }
 
 TEST_F(RunFixture, RowFailuresKeepPathStageAndReason) {
@@ -310,6 +350,7 @@ TEST_F(RunFixture, RowFailuresKeepPathStageAndReason) {
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(summary.written, 1);
     EXPECT_EQ(summary.count, 3);
+    EXPECT_EQ(RunSummaryLine(summary), "1 written, 1 failed, 1 skipped (missing source)");
 }
 
 TEST_F(RunFixture, AStopRequestedBeforeTheRunIsNotLost) {

@@ -35,6 +35,7 @@ public:
     void Message(const std::string& text) override { messages.push_back(text); }
     void ErrorMessage(const std::string& text) override { errors.push_back(text); }
     void RowFailed(int row, const CoreError& error) override { failures.emplace_back(row, error); }
+    void RowWarning(int row, const std::string& text) override { warnings.push_back(std::to_string(row) + ":" + text); }
     void Finished(RunSummary summary) override { finished.push_back(summary); }
     void FocusSelectFolder() override { ++focusRequests; }
     void PanelCaption(PreviewPanel panel, const std::string& caption) override {
@@ -53,7 +54,7 @@ public:
     std::vector<std::pair<int, int>> progress;
     std::vector<std::pair<int, CoreError>> failures;
     std::vector<RunSummary> finished;
-    std::vector<std::string> messages, errors, contactSheet, previews;
+    std::vector<std::string> messages, errors, contactSheet, previews, warnings;
     int focusRequests = 0, printed = 0, previewWidth = 0;
     std::function<void(int)> onProgress;
     std::function<void(PreviewPanel, const std::string&)> onCaption;

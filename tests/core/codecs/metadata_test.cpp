@@ -1,5 +1,6 @@
 // EXIF and IPTC carried through a save, and the thumbnail look-up.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <atomic>
@@ -151,6 +152,10 @@ std::string Le(uint32_t v, int bytes) {
     return out;
 }
 
+std::string Be(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
 // A directory: its entry count, the entries (tag, type, count, value or
 // offset) and a next pointer of 0.
 std::string Directory(const std::vector<std::array<uint32_t, 4>>& entries, uint16_t count) {
@@ -218,6 +223,39 @@ TEST(Metadata, DamagedExifCostsOnlyWhatIsDamaged) {
         // What was kept can be written again.
         ASSERT_NO_THROW(SaveImage(tmp.Path("again.jpg"), image, FileFormat::JPEG));
         EXPECT_EQ(LoadParameters(tmp.Path("again.jpg")).exif.orientation, 6);
+    }
+}
+
+// A PNG's eXIf chunk, as the PNG extensions specify it (the TIFF structure
+// itself, before or after the image data) and as some writers put it (behind
+// an "Exif\0\0" header, which exiv2 does not read past).
+TEST(Metadata, PngExifChunkIsReadWhereverWritersPutIt) {
+    constexpr uint32_t kShort = 3;
+    const std::string tiff = ExifStructure({{0x0112, kShort, 1, 6}}, 1);
+    struct Case {
+        const char* name;
+        std::string payload;
+        bool afterImageData;
+    };
+    const Case cases[] = {
+        {"before the image data", tiff, false},
+        {"after the image data", tiff, true},
+        {"behind an Exif header", std::string("Exif\0\0", 6) + tiff, false},
+    };
+    TempFolder tmp;
+    const std::string path = tmp.Path("e.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save(path, Smooth(16, 12));
+        std::string png = ReadBytes(path);
+        std::string chunk = "eXIf" + c.payload;
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+        chunk = Be(static_cast<uint32_t>(c.payload.size())) + chunk + Be(crc);
+        png.insert(c.afterImageData ? png.size() - 12 : 33, chunk);  // before IEND, or after IHDR
+        WriteBytes(path, png);
+        EXPECT_EQ(LoadParameters(path).exif.orientation, 6);
+        EXPECT_EQ(Load(path).Width(), 16);
     }
 }
 
@@ -406,10 +444,21 @@ TEST(Thumbnail, PrefersTheEmbeddedOneElseDecodesSmall) {
     EXPECT_EQ(embedded.Width(), 40);
     EXPECT_EQ(embedded.Height(), 30);
 
-    Save(tmp.Path("without.jpg"), Smooth(640, 480));
-    const Raster scaled = LoadThumbnail(tmp.Path("without.jpg"), 100, 100);
-    EXPECT_EQ(scaled.Width(), 160);  // 1/4: the smallest DCT scale still covering 100 x 100
-    EXPECT_EQ(scaled.Height(), 120);
+    // Without one: the smallest DCT scale still covering the box.
+    struct Case {
+        int width, height, box, scaledWidth, scaledHeight;
+    } cases[] = {
+        {800, 600, 40, 100, 75},    // 1/8
+        {640, 480, 100, 160, 120},  // 1/4
+        {200, 150, 40, 100, 75},    // 1/2: 1/4 would be 38 high
+        {60, 30, 40, 60, 30},       // no reduced scale covers it
+    };
+    for (const Case& c : cases) {
+        Save(tmp.Path("without.jpg"), Smooth(c.width, c.height));
+        const Raster scaled = LoadThumbnail(tmp.Path("without.jpg"), c.box, c.box);
+        EXPECT_EQ(scaled.Width(), c.scaledWidth) << c.width;
+        EXPECT_EQ(scaled.Height(), c.scaledHeight) << c.width;
+    }
 
     Save(tmp.Path("other.png"), Smooth(50, 20));
     EXPECT_EQ(LoadThumbnail(tmp.Path("other.png"), 10, 10).Width(), 50);

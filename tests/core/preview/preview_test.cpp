@@ -100,7 +100,11 @@ TEST_F(PreviewTest, HalfSizeResizeFillsBothPanesAndTheFullScreenCopy) {
     // A caller that takes the source as it loads gets it before the stages.
     Raster seen;
     const PreviewResult handed =
-        previewer.PreviewRow(list, 0, 0, settings, 60, {}, [&](const Raster& source) { seen = source; });
+        previewer.PreviewRow(list, 0, 0, settings, 60, {}, [&](const Raster& source, int width, int height) {
+            seen = source;
+            EXPECT_EQ(width, 400);
+            EXPECT_EQ(height, 300);
+        });
     EXPECT_EQ(seen.Width(), 400);
     EXPECT_TRUE(handed.before.Empty());
     EXPECT_EQ(handed.processed.Width(), 200);
@@ -121,6 +125,47 @@ TEST_F(PreviewTest, UntickedChangePreviewFillsOnlyTheBeforePane) {
     EXPECT_TRUE(r.after.Empty());
     EXPECT_TRUE(r.processed.Empty());
     EXPECT_TRUE(r.afilename.empty());  // the caller keeps its afilename
+}
+
+// Only shown, a JPEG is decoded reduced as far as the pane's copy (twice the
+// pane wide) allows; captions and the size handed on are the file's. With
+// the after pane the stages get the full picture.
+TEST_F(PreviewTest, DisplayOnlyJpegDecodesReducedToFillThePane) {
+    AddImage("big.jpg", 1600, 1200);
+    AddImage("big.png", 1600, 1200);
+    struct Case {
+        int row;
+        bool changePreview;
+        int paneWidth, decodedWidth;
+    } cases[] = {
+        {0, false, 100, 200},   // 1/8
+        {0, false, 310, 800},   // 1/2: 1/4 would be 400 wide
+        {0, false, 0, 1600},    // no pane width: full size
+        {0, true, 100, 1600},   // the stages need the full picture
+        {1, false, 100, 1600},  // only JPEGs decode reduced
+    };
+    for (const Case& c : cases) {
+        settings.SetSettingChecked("enablechangepreview", c.changePreview);
+        int fileWidth = 0, fileHeight = 0, decodedWidth = 0;
+        const PreviewResult r = previewer.PreviewRow(list, c.row, 0, settings, c.paneWidth, {},
+                                                     [&](const Raster& source, int width, int height) {
+                                                         decodedWidth = source.Width();
+                                                         fileWidth = width;
+                                                         fileHeight = height;
+                                                     });
+        EXPECT_EQ(decodedWidth, c.decodedWidth) << c.row << " " << c.paneWidth;
+        EXPECT_EQ(fileWidth, 1600);
+        EXPECT_EQ(fileHeight, 1200);
+        EXPECT_EQ(r.beforeCaption, "Before - (1600 x 1200)");
+    }
+
+    list.SetSelected(0, true);
+    const PreviewFileResult file = PreviewFile(list, 200);
+    ASSERT_TRUE(file.loaded);
+    EXPECT_EQ(file.image.Width(), 200);
+    EXPECT_EQ(file.fileWidth, 1600);
+    EXPECT_EQ(file.fileHeight, 1200);
+    EXPECT_EQ(file.caption, "Before - big.jpg (1600 x 1200)");
 }
 
 TEST_F(PreviewTest, UnreadableFileLeavesBothPanesEmpty) {

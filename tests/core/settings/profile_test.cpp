@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,66 @@ TEST(Profile, FileErrors) {
     std::filesystem::create_directory(dir.Path("taken.xml"));
     EXPECT_THROW(SaveSettingsProfile(s, dir.Path("taken.xml")), FileError);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken.xml"});  // no temporary file left
+}
+
+// Anything but a regular file of settings size is refused at once: a device
+// that never ends, a pipe nobody writes, a file of 50 MB.
+TEST(Profile, FilesThatCannotBeProfilesAreRefusedAtOnce) {
+    TempFolder dir;
+    ASSERT_EQ(mkfifo(dir.Path("pipe.xml").c_str(), 0600), 0);
+    WriteBytes(dir.Path("huge.xml"), "<prefix.Value>x</prefix.Value>");
+    std::filesystem::resize_file(dir.Path("huge.xml"), 50 << 20);
+    const struct {
+        std::string file;
+        const char* reason;
+    } files[] = {
+        {"/dev/zero", "not a regular file"},
+        {dir.Path("pipe.xml"), "not a regular file"},
+        {dir.Path("huge.xml"), "larger than"},
+    };
+    for (const auto& f : files) {
+        Settings s;
+        s.SetSettingText("prefix", "kept");
+        for (const auto& load : {std::function<void()>([&] { LoadSettingsProfile(s, f.file); }),
+                                 std::function<void()>([&] { CountProfileElements(f.file); })}) {
+            try {
+                load();
+                ADD_FAILURE() << f.file << " read";
+            } catch (const FileError& e) {
+                EXPECT_NE(std::string(e.what()).find(f.reason), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(s.SettingText("prefix"), "kept") << f.file;
+    }
+}
+
+// A value past the length bound ends the load naming its element, and no
+// error line quotes more than the start of a value.
+TEST(Profile, OverlongValuesEndTheLoadWithAShortError) {
+    TempFolder dir;
+    const std::string longText(40000, 'x');
+    const struct {
+        std::string element;
+        const char* named;
+    } cases[] = {
+        {"<prefix.Value>" + longText + "</prefix.Value>", "<prefix.Value>"},
+        {"<sepiacontrast.Value>" + std::string(10000, 'x') + "</sepiacontrast.Value>", "sepiacontrast"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.Path("long.xml"), "<jpgquality.Value>90</jpgquality.Value>" + c.element);
+        Settings s;
+        try {
+            LoadSettingsProfile(s, dir.Path("long.xml"));
+            ADD_FAILURE() << c.named << " loaded";
+        } catch (const ConversionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 200u) << e.what();
+        }
+        EXPECT_EQ(s.SettingText("prefix"), "") << c.named;
+    }
+    Settings s;
+    EXPECT_THROW(s.SetSettingText("prefix", longText), ConversionError);
+    EXPECT_NO_THROW(s.SetSettingText("prefix", std::string(kMaxValueBytes, 'x')));
 }
 
 TEST(Profile, LoadingOnlyJpegQuality) {

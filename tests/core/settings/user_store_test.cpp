@@ -95,6 +95,12 @@ TEST(UserStore, UnreadableStoreIsAFileError) {
     Settings s;
     EXPECT_THROW(RestoreFromUserStore(s), FileError);
     EXPECT_THROW(SaveToUserStore(s), FileError);
+
+    // A store grown past any size the program writes is not read.
+    std::filesystem::remove(UserStore::DefaultFile());
+    WriteBytes(UserStore::DefaultFile().string(), "prefix.Value=x\n");
+    std::filesystem::resize_file(UserStore::DefaultFile(), 50 << 20);
+    EXPECT_THROW(RestoreFromUserStore(s), FileError);
 }
 
 class UserStoreRoundTrip : public ::testing::Test {
@@ -161,6 +167,7 @@ TEST_F(UserStoreRoundTrip, MissingAndDamagedValues) {
         {"font size deleted", "fontsize.value", std::nullopt, "fontsize", "14"},
         {"font size blank", "fontsize.Value", " \t", "fontsize", "14"},
         {"font size kept untrimmed", "fontsize.value", " 20", "fontsize", " 20"},
+        {"text past the length bound", "prefix.Value", std::string(kMaxValueBytes + 1, 'x'), "prefix", ""},
     };
     const std::string original = ReadBytes(UserStore::DefaultFile());
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "core/imageops/geometry/resample_engine.h"
 #include "core/imageops/geometry/resample_simple.h"
 #include "core/imageops/geometry/resize_filters.h"
+#include "core/imageops/raster/dct_scale.h"
 #include "core/imageops/raster/limits.h"
 
 namespace mirovane {
@@ -156,14 +157,6 @@ void ResampleAlpha(const Raster& src, Raster& dst, TResampleFilter f) {
     dst.SetAlphaFullyOpaque(src.AlphaFullyOpaque());
 }
 
-// The reduction (2, 4 or 8) that turned a side of `full` pixels into one of
-// `reduced` (DCT scaling rounds up); 0 when none did.
-int ReductionOf(int full, int reduced) {
-    for (int d : {2, 4, 8})
-        if ((full + d - 1) / d == reduced) return d;
-    return 0;
-}
-
 }  // namespace
 
 long long RoundScaled(long long n, double ratio) {
@@ -226,15 +219,16 @@ namespace mirovane {
 
 void ResampleReduced(Raster& raster, int newWidth, int newHeight, TResampleFilter filter, int fullWidth,
                      int fullHeight) {
-    const int rx = ReductionOf(fullWidth, raster.Width()), ry = ReductionOf(fullHeight, raster.Height());
+    const int n = DctScaleOf(fullWidth, fullHeight, raster.Width(), raster.Height());
     const PixelFormat format = raster.Format();
     const bool direct = format == PixelFormat::ie8g || format == PixelFormat::ie16g || format == PixelFormat::ie24RGB;
     // The dedicated interpolators are centre-aligned, as DCT scaling is; the
     // other routes take the reduced picture as it is.
-    if (!rx || !ry || !direct || raster.HasAlpha() || !IsTableFilter(filter) || newWidth < 1 || newHeight < 1)
+    if (!n || !direct || raster.HasAlpha() || !IsTableFilter(filter) || newWidth < 1 || newHeight < 1)
         return Resample(raster, newWidth, newHeight, filter, false);
-    const Contributors cx = BuildReducedFilterContributors(raster.Width(), fullWidth, rx, newWidth, filter);
-    const Contributors cy = BuildReducedFilterContributors(raster.Height(), fullHeight, ry, newHeight, filter);
+    const double reduction = static_cast<double>(kDctScaleDenominator) / n;
+    const Contributors cx = BuildReducedFilterContributors(raster.Width(), fullWidth, reduction, newWidth, filter);
+    const Contributors cy = BuildReducedFilterContributors(raster.Height(), fullHeight, reduction, newHeight, filter);
     Raster out = TableFilter(raster, newWidth, newHeight, cx, cy);
     if (out.Where() != raster.Where()) out.MoveTo(raster.Where());
     raster = std::move(out);

@@ -80,10 +80,11 @@ Contributors BuildFilterContributors(int srcLength, int dstLength, TResampleFilt
     return FilterLists(srcLength, dstLength, filter, s, [s](int i) { return i / s; });
 }
 
-Contributors BuildReducedFilterContributors(int srcLength, int fullLength, int reduction, int dstLength,
+Contributors BuildReducedFilterContributors(int srcLength, int fullLength, double reduction, int dstLength,
                                             TResampleFilter filter) {
     const double sFull = EndAlignedScale(fullLength, dstLength);
-    // Reduced pixel k is the mean of full pixels k * reduction .. (k + 1) * reduction - 1.
+    // Reduced pixel k covers full pixels k * reduction .. (k + 1) * reduction,
+    // so its centre is at (k + 0.5) * reduction - 0.5.
     const double offset = (reduction - 1) / 2.0;
     return FilterLists(srcLength, dstLength, filter, sFull * reduction,
                        [=](int i) { return (i / sFull - offset) / reduction; });

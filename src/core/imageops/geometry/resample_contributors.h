@@ -26,11 +26,11 @@ struct Contributors {
 Contributors BuildFilterContributors(int srcLength, int dstLength, TResampleFilter filter);
 
 // The same lists for a source that was decoded reduced (DCT scaling): source
-// pixel k is the mean of full pixels k * reduction .. (k + 1) * reduction - 1
-// of a picture fullLength long. Each destination is centred where it would
+// pixel k is the mean of the full pixels from k * reduction to
+// (k + 1) * reduction of a picture fullLength long. Each destination is centred where it would
 // be on the full picture, so the result lines up with a resample of the
 // full decode.
-Contributors BuildReducedFilterContributors(int srcLength, int fullLength, int reduction, int dstLength,
+Contributors BuildReducedFilterContributors(int srcLength, int fullLength, double reduction, int dstLength,
                                             TResampleFilter filter);
 
 // The dedicated bilinear / bicubic interpolator: centre-aligned positions;

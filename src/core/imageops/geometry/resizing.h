@@ -20,7 +20,7 @@ void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& setti
 void Crop(Raster& raster, int x, int y, int width, int height);
 
 // Shrink-on-load: the smallest decode the resizing stage can start from and
-// still give its full-quality result, twice the size it will produce; 0 x 0
+// still give its filter's result, 1.3 times the size it will produce; 0 x 0
 // when the mode does not resample the whole picture (cropping, frames, "As
 // Is"), for pixel-exact filters, and for setting texts the stage will refuse.
 std::pair<int, int> ShrinkOnLoadMinimum(const Settings& settings, int width, int height);

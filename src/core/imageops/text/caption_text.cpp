@@ -59,7 +59,7 @@ CaptionDateTime CaptionDate(const std::string& exif, const std::string& sourcePa
         d.second = StrToInt(exif.substr(17, 2));
         if (!ValidDate(d.year, d.month, d.day) || d.hour < 0 || d.hour > 23 || d.minute < 0 || d.minute > 59 ||
             d.second < 0 || d.second > 59)
-            throw ConversionError("'" + exif + "' is not a valid date and time");
+            throw ConversionError(Quoted(exif) + " is not a valid date and time");
         return d;
     }
     std::error_code error;

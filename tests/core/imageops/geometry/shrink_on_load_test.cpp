@@ -1,18 +1,22 @@
-// Shrink-on-load: a JPEG decoded already reduced must end at the size the
-// full decode gives, with pixels that differ from the full decode's result
-// less than a quality-92 JPEG encode differs from its picture. Reductions to
-// less than half the decode are not taken, so "By Percentage" 50 and "1/3x"
-// decode at full size and give the same bytes.
+// Shrink-on-load: a JPEG decoded already reduced (DCT scaling at 1/2, 1/4 or
+// 1/8, no smaller than 1.3 times the resizing stage's result) must end at the size the full
+// decode gives, with pixels within 38 dB PSNR of the full decode's result.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/codecs/image_io.h"
 #include "core/imageops/geometry/resample.h"
 #include "core/imageops/geometry/resizing.h"
+#include "core/imageops/raster/dct_scale.h"
 #include "core/settings/settings.h"
 #include "support/temp_folder.h"
 
@@ -82,27 +86,56 @@ double Psnr(const Raster& a, const Raster& b) {
     return 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
 }
 
+// The full decode and the reduced one, both through the resizing stage:
+// whether the decode was reduced, and the PSNR between the two results.
+struct Comparison {
+    bool reduced;
+    double psnr;
+};
+
+Comparison CompareWithFullDecode(const std::string& path, const Settings& settings) {
+    const MinimumSize minimum = [&](int w, int h) { return ShrinkOnLoadMinimum(settings, w, h); };
+    WorkImage full, fast, scratch;
+    LoadImage(path, full);
+    LoadImage(path, fast, FileFormat::Unknown, minimum);
+    const bool reduced = fast.Width() < full.Width();
+    EXPECT_EQ(fast.params.shrunkFromWidth, reduced ? full.Width() : 0) << path;
+    EXPECT_EQ(fast.params.shrunkFromHeight, reduced ? full.Height() : 0) << path;
+    ApplyResizing(full, scratch, settings);
+    ApplyResizing(fast, scratch, settings);
+    EXPECT_EQ(fast.Width(), full.Width()) << path;
+    EXPECT_EQ(fast.Height(), full.Height()) << path;
+    EXPECT_EQ(fast.params.shrunkFromWidth, 0);
+    if (fast.Width() != full.Width() || fast.Height() != full.Height()) return {reduced, 0};
+    return {reduced, Psnr(fast.raster(), full.raster())};
+}
+
+constexpr double kMinimumPsnr = 38.0;
+
 struct ResizeCase {
     const char* method;
     const char* percentage;
     const char* width;
     const char* height;
     bool keepRatio;
-    bool reduced;  // the decode can shrink: the target is at most a quarter of the picture
+    bool reduced;  // a reduced scale is still 1.3 times the result
 };
 
-class ShrinkOnLoad : public ::testing::TestWithParam<ResizeCase> {};
-
-TEST_P(ShrinkOnLoad, SameSizeAndWithinOneDecibelOfTheFullDecode) {
-    const ResizeCase c = GetParam();
+Settings ResizeSettings(const ResizeCase& c) {
     Settings settings;
     settings.SetSettingText("ResizingMethod", c.method);
     settings.SetSettingText("percentage", c.percentage);
     settings.SetSettingText("resizewidth", c.width);
     settings.SetSettingText("resizeheight", c.height);
     settings.SetSettingChecked("keepratioaspect", c.keepRatio);
-    const MinimumSize minimum = [&](int w, int h) { return ShrinkOnLoadMinimum(settings, w, h); };
+    return settings;
+}
 
+class ShrinkOnLoad : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ShrinkOnLoad, SameSizeAndCloseToTheFullDecode) {
+    const ResizeCase c = GetParam();
+    const Settings settings = ResizeSettings(c);
     testing::TempFolder folder;
     for (Raster (*photo)(int, int) : {&Landscape, &Facade}) {
         WorkImage original;
@@ -110,35 +143,99 @@ TEST_P(ShrinkOnLoad, SameSizeAndWithinOneDecibelOfTheFullDecode) {
         original.params.jpegQuality = 92;
         const std::string path = (folder.Path() / "photo.jpg").string();
         SaveImage(path, original, FileFormat::JPEG);
-
-        WorkImage full, fast, scratch;
-        LoadImage(path, full);
-        LoadImage(path, fast, FileFormat::Unknown, minimum);
-        EXPECT_EQ(fast.Width() < full.Width(), c.reduced);
-        EXPECT_EQ(fast.params.shrunkFromWidth, c.reduced ? 1600 : 0);
-        EXPECT_EQ(fast.params.shrunkFromHeight, c.reduced ? 1200 : 0);
-        ApplyResizing(full, scratch, settings);
-        ApplyResizing(fast, scratch, settings);
-
-        ASSERT_EQ(fast.Width(), full.Width());
-        ASSERT_EQ(fast.Height(), full.Height());
-        EXPECT_EQ(fast.params.shrunkFromWidth, 0);
-        // The full decode's result differs from the picture by ~48-50 dB here.
-        EXPECT_GE(Psnr(fast.raster(), full.raster()), 45.0) << c.method << " " << c.percentage;
+        const Comparison result = CompareWithFullDecode(path, settings);
+        EXPECT_EQ(result.reduced, c.reduced) << c.method << " " << c.percentage;
+        EXPECT_GE(result.psnr, kMinimumPsnr) << c.method << " " << c.percentage;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeImageModes, ShrinkOnLoad,
                          ::testing::Values(ResizeCase{"By Percentage", "50", "0", "0", false, false},
                                            ResizeCase{"By Percentage", "20", "0", "0", false, true},
+                                           ResizeCase{"By Percentage", "80", "0", "0", false, false},
+                                           ResizeCase{"By Percentage", "150", "0", "0", false, false},
                                            ResizeCase{"1/4x", "100", "0", "0", false, true},
-                                           ResizeCase{"1/3x", "100", "0", "0", false, false},
+                                           ResizeCase{"1/3x", "100", "0", "0", false, true},
                                            ResizeCase{"Downsize By Pixels", "100", "400", "400", true, true},
-                                           ResizeCase{"Downsize By Pixels", "100", "300", "100", false, true}));
+                                           ResizeCase{"Downsize By Pixels", "100", "300", "100", false, true},
+                                           ResizeCase{"Downsize By Pixels", "100", "1500", "1000", false, false}));
 
-// Modes that keep pixels where they are, pixel-exact filters, small
-// reductions and setting texts the stage will refuse all ask for the full
-// picture.
+// The reductions of a web export: fits into a square box and percentages.
+const ResizeCase kWebReductions[] = {
+    {"Downsize By Pixels", "100", "1600", "1600", true, true},
+    {"Downsize By Pixels", "100", "1024", "1024", true, true},
+    {"Downsize By Pixels", "100", "640", "640", true, true},
+    {"By Percentage", "50", "0", "0", false, true},
+    {"By Percentage", "25", "0", "0", false, true},
+};
+
+std::string CaseName(const ResizeCase& c) {
+    return std::string(c.method) + " " +
+           (c.keepRatio ? std::string(c.width) + "x" + c.height : c.percentage + std::string("%"));
+}
+
+// Every web reduction of every photo stays within the bound; the worst case
+// is printed for the record.
+void ExpectWebReductionsClose(const std::vector<std::string>& photos) {
+    double worst = 1e9;
+    std::string worstCase;
+    for (const std::string& path : photos)
+        for (const ResizeCase& c : kWebReductions) {
+            const Comparison result = CompareWithFullDecode(path, ResizeSettings(c));
+            EXPECT_GE(result.psnr, kMinimumPsnr) << path << " " << CaseName(c);
+            if (result.reduced && result.psnr < worst) {
+                worst = result.psnr;
+                worstCase = path + " " + CaseName(c);
+            }
+        }
+    if (!worstCase.empty()) std::cout << "worst PSNR " << worst << " dB: " << worstCase << "\n";
+}
+
+TEST(ShrinkOnLoadWebExport, CameraSizedPhotos) {
+    testing::TempFolder folder;
+    struct Photo {
+        const char* name;
+        Raster (*draw)(int, int);
+        int width, height;
+    } photos[] = {{"landscape.jpg", &Landscape, 4000, 3000}, {"facade.jpg", &Facade, 3000, 4000}};
+    std::vector<std::string> paths;
+    for (const Photo& p : photos) {
+        WorkImage original;
+        original.raster() = p.draw(p.width, p.height);
+        original.params.jpegQuality = 90;
+        paths.push_back((folder.Path() / p.name).string());
+        SaveImage(paths.back(), original, FileFormat::JPEG);
+    }
+    ExpectWebReductionsClose(paths);
+}
+
+// The JPEG photographs of the real-file corpus (made by cameras and other
+// programs), when it has been fetched.
+TEST(ShrinkOnLoadWebExport, CorpusPhotos) {
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path corpus = std::filesystem::path(home ? home : "") / ".cache" / "mirovane-corpus";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(corpus, ec))
+        GTEST_SKIP() << "no real-file corpus at " << corpus << " (scripts/fetch-corpus fills it)";
+    std::vector<std::string> photos;
+    for (auto it = std::filesystem::recursive_directory_iterator(corpus, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || FormatFromExtension(it->path().string()) != FileFormat::JPEG) continue;
+        try {
+            WorkImage probe;
+            LoadImage(it->path().string(), probe);  // damaged files of the corpus are not photos
+            if (std::max(probe.Width(), probe.Height()) >= 640) photos.push_back(it->path().string());
+        } catch (const std::exception&) {
+        }
+    }
+    if (photos.empty()) GTEST_SKIP() << "the corpus at " << corpus << " holds no JPEG photograph";
+    std::sort(photos.begin(), photos.end());
+    ExpectWebReductionsClose(photos);
+}
+
+// Modes that keep pixels where they are, pixel-exact filters and setting
+// texts the stage will refuse all ask for the full picture; so do sizes no
+// reduced scale covers.
 TEST(ShrinkOnLoadMinimum, FullDecodeWhereReducingWouldChangeTheResult) {
     struct Case {
         const char* method;
@@ -148,7 +245,7 @@ TEST(ShrinkOnLoadMinimum, FullDecodeWhereReducingWouldChangeTheResult) {
     } cases[] = {
         {"As Is", "Lanczos3", "100", "0"},         {"By Cropping", "Lanczos3", "100", "400"},
         {"By Frame", "Lanczos3", "100", "400"},    {"By Percentage", "None", "25", "0"},
-        {"By Percentage", "ProjectBW", "25", "0"}, {"By Percentage", "Lanczos3", "75", "0"},
+        {"By Percentage", "ProjectBW", "25", "0"}, {"By Percentage", "Lanczos3", "70", "0"},
         {"By Percentage", "Lanczos3", "abc", "0"}, {"Downsize By Pixels", "Lanczos3", "100", "x"},
     };
     for (const Case& c : cases) {
@@ -158,8 +255,8 @@ TEST(ShrinkOnLoadMinimum, FullDecodeWhereReducingWouldChangeTheResult) {
         settings.SetSettingText("percentage", c.percentage);
         settings.SetSettingText("resizewidth", c.width);
         const auto [w, h] = ShrinkOnLoadMinimum(settings, 1600, 1200);
-        const bool reducible = w > 0 && w * 2 <= 1600 && h * 2 <= 1200;
-        EXPECT_FALSE(reducible) << c.method << " / " << c.sampling << " asks for " << w << " x " << h;
+        const bool fullSize = w <= 0 || h <= 0 || DctScaleFor(1600, 1200, w, h) == kDctScaleDenominator;
+        EXPECT_TRUE(fullSize) << c.method << " / " << c.sampling << " asks for " << w << " x " << h;
     }
 }
 
