@@ -17,12 +17,15 @@
 #include <filesystem>
 
 #include "app/cell_watch.h"
+#include "app/large_files.h"
 #include "app/list/image_grid_model.h"
 #include "app/modal_answerer.h"
 #include "app/settings/saving_options.h"
 #include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "core/batch/test_files.h"
+#include "core/settings/persistence.h"
+#include "core/settings/settings.h"
 
 using mirovane::app::ImageGridModel;
 using mirovane::app::MainWindow;
@@ -43,23 +46,10 @@ void WaitUntilAnswered(const ModalAnswerer& answers) {
     QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 60000);
 }
 
-// Forty copies of one large picture: a run over them lasts long enough to
-// act while it is in progress.
-QStringList ManyLargeFiles(const TempFolder& tmp) {
-    mirovane::testing::WriteImage(tmp.Path("large.png"), 1600, 1200);
-    QStringList files;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = tmp.Path("p" + std::to_string(i) + ".png");
-        std::filesystem::copy_file(tmp.Path("large.png"), name);
-        files << Q(name);
-    }
-    return files;
-}
-
 // The window with the forty large pictures listed, sharpening on and a save
 // folder chosen: ready for a run that lasts.
 QStringList ListManyLargeFiles(MainWindow& w, const TempFolder& tmp) {
-    const QStringList files = ManyLargeFiles(tmp);
+    const QStringList files = mirovane::testing::ManyLargeFiles(tmp);
     w.show();
     w.AddFiles(files);
     WaitUntilAdded(w);
@@ -255,6 +245,36 @@ private slots:
         w.actions().exit->trigger();
         WaitUntilAnswered(answers);
         QCOMPARE(answers.Seen().mid(0, 2), (QStringList{"Do You Want to Exit?", "Process Stopped"}));
+    }
+
+    // The close box during a numbered run: Yes stops the run after the row
+    // it commits, as Stop does, and the settings are saved only after the run
+    // wrote back its start number, so the next start numbers on from there
+    // instead of replacing this run's files. No box of the stopped run shows.
+    void closeBoxDuringNumberedRunStoresItsStartNumber() {
+        TempFolder tmp, own;
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(own.Path().string()));
+        MainWindow w;
+        ListManyLargeFiles(w, tmp);
+        w.settings().SetSettingChecked("filenamechangeruse", true);
+        w.settings().SetSettingChecked("restartnumberateachrun", true);
+        w.settings().SetSettingText("startnumber", "1");
+        ModalAnswerer answers;
+        answers.Yes();
+        w.actions().start->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+        w.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
+        QVERIFY(!w.isprocessing());
+        QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
+
+        int written = 0;
+        for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(tmp.Path("out"))) ++written;
+        QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
+        mirovane::Settings stored;
+        QVERIFY(mirovane::RestoreFromUserStore(stored));
+        QCOMPARE(stored.SettingInteger("startnumber"), 1 + written);
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(config_.Path().string()));
     }
 
     // "Do Filename Change Only" makes Start copy the files under their new

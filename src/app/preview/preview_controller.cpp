@@ -12,8 +12,8 @@
 #include "app/preview/preview_pane.h"
 #include "app/preview/zoom_view.h"
 #include "app/window/dialogs.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/load_source.h"
-#include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
 #include "core/preview/pane_commands.h"
 #include "core/settings/settings.h"
@@ -28,20 +28,24 @@ struct PreviewController::Shown {
     QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
-PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
-                                     PreviewPane* after, FullScreenPreview* fullScreen, QWidget* window)
+PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, BackgroundTask& previews,
+                                     BackgroundTask& loads, PreviewPane* before, PreviewPane* after,
+                                     FullScreenPreview* fullScreen, QWidget* window)
     : QObject(window),
       settings_(settings),
       list_(list),
       before_(before),
       after_(after),
       fullScreen_(fullScreen),
+      afterPicture_(after->Picture()),
       window_(window),
       beforeMenu_(new QMenu(before)),
       afterMenu_(new QMenu(after)),
       beforeFullScreen_(beforeMenu_->addAction("Full Screen Preview")),
       setCrop_(beforeMenu_->addAction("Set Crop Dimension")),
       afterFullScreen_(afterMenu_->addAction("Full Screen Preview")),
+      previews_(previews),
+      fullScreenLoads_(loads),
       previewer_(std::make_unique<Previewer>(log)) {
     connect(beforeFullScreen_, &QAction::triggered, this, &PreviewController::BeforeFullScreen);
     connect(setCrop_, &QAction::triggered, this, &PreviewController::SetCropFromSelection);
@@ -78,7 +82,9 @@ bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) rowAtPress_ = grid_->currentIndex().row();
         if (event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
     }
-    if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
+    // The panes may go before this controller when the window is destroyed:
+    // the picture is known by a guarded pointer, never through the pane.
+    if (watched == afterPicture_ && event->type() == QEvent::Resize) paneWidth_ = afterPicture_->width();
     return QObject::eventFilter(watched, event);
 }
 
@@ -115,7 +121,6 @@ void PreviewController::KeyReleased(int key) {
 
 void PreviewController::PreviewRow(int column) {
     // Whatever is still on its way belongs to an older request.
-    const quint64 generation = ++generation_;
     previews_.Cancel();
     before_->ClearImage();
     after_->ClearImage();
@@ -126,50 +131,47 @@ void PreviewController::PreviewRow(int column) {
     // The stages read a copy, so that the window may go on editing the store.
     auto snapshot = std::make_shared<Settings>(settings_);
     const int paneWidth = paneWidth_;
+    // The row as it is now: a Delete while the preview runs changes nothing of it.
     const int row = crow_;
-    previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
-        auto shown = std::make_shared<Shown>();
-        Raster processed;
-        try {
-            // The before pane is given a copy twice its width and the source's size.
-            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop,
-                                                   [&](const Raster& source, int fileWidth, int fileHeight) {
-                                                       shown->before = DisplayImage(source, 2 * paneWidth);
-                                                       shown->sourceSize = QSize(fileWidth, fileHeight);
-                                                   });
-            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-            shown->after = ToQImage(shown->result.after);
-        } catch (const std::exception& e) {
-            // Out of memory for the copies, say: reported like a stage error.
-            shown->result.outcome = PreviewOutcome::StageFailed;
-            shown->result.error = e.what();
-            shown->before = QImage();
-        }
-        processed = std::move(shown->result.processed);
-        shown->result.after = Raster();
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown, generation] {
-                if (generation == generation_) Show(*shown);
-            },
-            Qt::QueuedConnection);
-        if (processed.Empty() || stop.stop_requested()) return;
+    const ImageEntry entry = list_.Row(row);
+    previews_.Start(
+        [this, snapshot, paneWidth, entry, row, column](std::stop_token stop, BackgroundTask::Generation generation) {
+            const std::lock_guard one(previewerMutex_);
+            if (stop.stop_requested()) return;
+            auto shown = std::make_shared<Shown>();
+            Raster processed;
+            try {
+                // The before pane is given a copy twice its width and the source's size.
+                shown->result = previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop,
+                                                         [&](const Raster& source, int fileWidth, int fileHeight) {
+                                                             shown->before = DisplayImage(source, 2 * paneWidth);
+                                                             shown->sourceSize = QSize(fileWidth, fileHeight);
+                                                         });
+                if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
+                shown->after = ToQImage(shown->result.after);
+            } catch (const std::exception& e) {
+                // Out of memory for the copies, say: reported like a stage error.
+                shown->result.outcome = PreviewOutcome::StageFailed;
+                shown->result.error = e.what();
+                shown->before = QImage();
+            }
+            processed = std::move(shown->result.processed);
+            shown->result.after = Raster();
+            previews_.Post(generation, [this, shown] { Show(*shown); });
+            if (processed.Empty() || stop.stop_requested()) return;
 
-        // The full-screen view's copy follows the panes: converting the
-        // full-size result need not hold them up.
-        auto full = std::make_shared<QImage>();
-        try {
-            *full = ToQImage(processed);
-        } catch (const std::exception&) {
-            return;  // the view keeps what it had
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, full, generation] {
-                if (generation == generation_ && shownProcessed_) fullScreen_->SetImage(*full);
-            },
-            Qt::QueuedConnection);
-    });
+            // The full-screen view's copy follows the panes: converting the
+            // full-size result need not hold them up.
+            auto full = std::make_shared<QImage>();
+            try {
+                *full = ToQImage(processed);
+            } catch (const std::exception&) {
+                return;  // the view keeps what it had
+            }
+            previews_.Post(generation, [this, full] {
+                if (shownProcessed_) fullScreen_->SetImage(*full);
+            });
+        });
 }
 
 void PreviewController::Show(const Shown& shown) {
@@ -196,9 +198,8 @@ void PreviewController::Show(const Shown& shown) {
 }
 
 void PreviewController::PreviewSelectedFile() {
-    const quint64 generation = ++generation_;
     const int paneWidth = paneWidth_;
-    previews_.Post([this, generation, paneWidth](std::stop_token) {
+    previews_.Start([this, paneWidth](std::stop_token, BackgroundTask::Generation generation) {
         auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_, 2 * paneWidth));
         if (!file->loaded) return;
         QImage display;
@@ -209,15 +210,11 @@ void PreviewController::PreviewSelectedFile() {
         }
         const QSize size(file->fileWidth, file->fileHeight);
         file->image = Raster();
-        QMetaObject::invokeMethod(
-            this,
-            [this, file, display, size, generation] {
-                if (generation != generation_) return;
-                before_->setTitle(QString::fromStdString(file->caption));
-                before_->SetImage(display, size);
-                emit PreviewShown();
-            },
-            Qt::QueuedConnection);
+        previews_.Post(generation, [this, file, display, size] {
+            before_->setTitle(QString::fromStdString(file->caption));
+            before_->SetImage(display, size);
+            emit PreviewShown();
+        });
     });
 }
 
@@ -255,16 +252,14 @@ void PreviewController::PrepareAfterMenu() {
 
 void PreviewController::BeforeFullScreen() {
     const std::string path = pfilename_.toStdString();
-    const quint64 generation = ++loadGeneration_;
     const QSize view = fullScreen_->size();
-    fullScreenLoads_.Post([this, path, generation, view](std::stop_token stop) {
+    // A newer request ends this load where it is.
+    fullScreenLoads_.Start([this, path, view](std::stop_token stop, BackgroundTask::Generation generation) {
         // The first paint needs only what fills the window; the full picture
         // follows for zooming in.
         for (const bool firstPaint : {true, false}) {
             WorkImage image;
             try {
-                // A newer request ends this load where it is.
-                const StopScope scope(stop);
                 LoadSource(path, image, firstPaint ? DisplayMinimum(view.width(), view.height()) : MinimumSize{});
             } catch (const std::exception&) {
                 return;  // no message: the window just does not open
@@ -276,16 +271,12 @@ void PreviewController::BeforeFullScreen() {
             } catch (const std::exception&) {
                 return;
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, shown, path, generation, firstPaint] {
-                    if (generation != loadGeneration_) return;
-                    if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
-                    fullScreen_->SetImage(*shown);
-                    fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
-                    emit FullScreenShown();
-                },
-                Qt::QueuedConnection);
+            fullScreenLoads_.Post(generation, [this, shown, path, firstPaint] {
+                if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
+                fullScreen_->SetImage(*shown);
+                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+                emit FullScreenShown();
+            });
             if (image.params.shrunkFromWidth == 0) return;  // already the full picture
         }
     });
@@ -298,7 +289,6 @@ void PreviewController::SetCropFromSelection() {
 
 void PreviewController::AfterFullScreen() {
     // A before load still on its way must not replace what this shows.
-    ++loadGeneration_;
     fullScreenLoads_.Cancel();
     fullScreen_->ShowWith(QString::fromStdString(AfterFullScreenCaption(afilename_.toStdString())));
     emit FullScreenShown();
