@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -19,6 +20,7 @@
 #include "app/preview/image_pane.h"
 #include "app/preview/preview_controller.h"
 #include "app/preview/preview_pane.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/codecs/image_io.h"
@@ -94,7 +96,10 @@ void BM_PreviewClickToPanes(benchmark::State& state) {
     layout->addWidget(before);
     layout->addWidget(after);
     app::FullScreenPreview fullScreen(&window);
-    app::PreviewController controller(scene.settings, scene.list, log, before, after, &fullScreen, &window);
+    QThreadPool pool;
+    app::BackgroundTask previews(pool), loads(pool);
+    app::PreviewController controller(scene.settings, scene.list, log, previews, loads, before, after, &fullScreen,
+                                      &window);
     window.resize(300, 500);
     window.show();
     QApplication::processEvents();

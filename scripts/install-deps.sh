@@ -36,6 +36,10 @@ PACKAGES=(
   exiv2 util-linux
   # metadata fixtures written as other programs write them (XMP, EXIF, PNG eXIf)
   libimage-exiftool-perl
+  # the corpus of real files (scripts/fetch-corpus): ImageMagick reads every
+  # output back and, with exiftool and the other tools, writes the layouts no
+  # package ships
+  imagemagick libheif-examples libopenjp2-tools
 )
 
 missing=()

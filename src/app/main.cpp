@@ -7,13 +7,13 @@
 #include <QStringList>
 
 #include "app/window/app_texts.h"
+#include "app/window/application.h"
 #include "app/window/main_window.h"
 #include "core/codecs/image_formats.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(mirovane::app::kProductName);
-    QApplication::setApplicationDisplayName(mirovane::app::kProductName);
+    mirovane::app::SetUpApplication();
     QApplication::setApplicationVersion(mirovane::app::kVersion);
 
     QCommandLineParser parser;

@@ -277,18 +277,15 @@ std::string SummaryLine(const RunSummary& summary, const std::vector<RowPlan>& p
         if (p.skip == Skip::TargetExists) ++existing;
         if (p.skip == Skip::None && p.move) ++moved;
     }
-    std::string line;
-    if (!renameOnly) {
-        line = std::to_string(summary.written) + " written";
-    } else {
+    std::string done;
+    if (renameOnly) {
         // Moves that failed are among the failed rows, not the moved ones.
         moved = std::min(moved, summary.written);
         const int copied = summary.written - moved;
-        if (copied > 0 || moved == 0) line = std::to_string(copied) + " copied";
-        if (moved > 0) line += (line.empty() ? "" : ", ") + std::to_string(moved) + " moved";
+        if (copied > 0 || moved == 0) done = std::to_string(copied) + " copied";
+        if (moved > 0) done += (done.empty() ? "" : ", ") + std::to_string(moved) + " moved";
     }
-    line += ", " + std::to_string(summary.failed) + " failed, " + std::to_string(summary.missing) +
-            " skipped (missing source)";
+    std::string line = RunSummaryLine(summary, done);
     if (clashes > 0) line += ", " + std::to_string(clashes) + " skipped (clash)";
     if (existing > 0) line += ", " + std::to_string(existing) + " skipped (target exists)";
     return line;

@@ -4,19 +4,23 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/window/app_texts.h"
-#include "app/workspace/contact_sheet_printer.h"
-#include "app/window/main_window.h"
+#include "app/large_files.h"
+#include "app/list/image_grid.h"
 #include "app/modal_answerer.h"
+#include "app/window/app_texts.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "app/window/update_window.h"
+#include "app/workspace/contact_sheet_printer.h"
 #include "app/workspace/zip_command.h"
 #include "core/batch/test_files.h"
 #include "core/imagelist/image_list.h"
@@ -45,6 +49,16 @@ void AddRow(MainWindow& w, const QString& folder, const QString& name) {
     e.Col_Filename = name.toStdString();
     e.Col_ActualPath = e.Col_FilePath;
     w.list().Append(e);
+}
+
+// The window with forty large pictures listed and their contact sheet being
+// collected.
+void StartCollectingManyLargeFiles(MainWindow& w, const mirovane::testing::TempFolder& tmp) {
+    w.show();
+    w.AddFiles(mirovane::testing::ManyLargeFiles(tmp));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsAdding(), 20000);
+    w.actions().printContactSheet->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
 }
 
 }  // namespace
@@ -185,6 +199,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 30000);
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.Status()->Text().count("Printing Contact Sheet"), 1);
+    }
+
+    // While the contact sheet is collected the commands that remove rows or
+    // start another pass over them are refused however they are reached,
+    // and the sheet goes on to its print dialog with every row.
+    void busyCollectionRefusesCommandsThatMoveRows() {
+        mirovane::testing::TempFolder tmp;
+        MainWindow w;
+        StartCollectingManyLargeFiles(w, tmp);
+        w.Grid()->selectRow(3);
+        ModalAnswerer answers;
+        answers.Cancel();
+        QVERIFY(w.SheetPrinter()->Busy());
+        for (QAction* refused : {w.actions().clearList, w.actions().deleteRow, w.actions().start,
+                                 w.actions().zipOriginals, w.actions().printContactSheet}) {
+            QVERIFY2(!refused->isEnabled(), qPrintable(refused->text()));
+            refused->trigger();
+        }
+        w.ClearList();
+        w.DeleteRow();
+        w.StartBatch();
+        QMenu popup;
+        w.BuildPopup(popup);
+        QVERIFY(!popup.actions().at(1)->isEnabled());  // Delete
+        QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 60000);
+        QCOMPARE(answers.Seen(), QStringList{"Print"});
+        QCOMPARE(w.list().Count(), 40);
+        QCOMPARE(w.SheetPrinter()->Gallery().Count(), 40);
+        QVERIFY(!w.isprocessing());
+        QTRY_VERIFY(w.actions().clearList->isEnabled());
+    }
+
+    // Exit while the sheet is collected stops the collection and ends the
+    // program without waiting for the rest of it.
+    void exitDuringCollectionEndsIt() {
+        mirovane::testing::TempFolder tmp;
+        MainWindow w;
+        StartCollectingManyLargeFiles(w, tmp);
+        ModalAnswerer answers;
+        answers.Yes();
+        w.actions().exit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+        QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
+        QVERIFY2(w.SheetPrinter()->Gallery().Count() < 40,
+                 qPrintable(QString::number(w.SheetPrinter()->Gallery().Count())));
+        QVERIFY(!w.Status()->Text().contains("Error Loading"));
     }
 
     void checkForUpdatesAgainstALocalServer() {

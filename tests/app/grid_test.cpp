@@ -400,6 +400,34 @@ private slots:
         QVERIFY(!picture(0).isNull());
     }
 
+    // Rows a larger window shows below the last filled one get their
+    // pictures without any scrolling.
+    void rowsRevealedByEnlargingGetPictures() {
+        TempFolder own;
+        QStringList files;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = own.Path("p" + std::to_string(i) + ".png");
+            mirovane::testing::WriteImage(name, 12, 8);
+            files << Q(name);
+        }
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.AddFiles(files);
+        WaitUntilAdded(w);
+        const int last = w.Grid()->LastVisibleRow();
+        QTRY_VERIFY(w.list().Thumb(last) != nullptr);
+        QTRY_VERIFY(!w.Thumbnails()->ispopulateview());
+        QVERIFY(last + 5 < 40);
+        QVERIFY(w.list().Thumb(last + 1) == nullptr);
+
+        w.resize(w.width(), w.height() + 10 * ImageGridModel::kRowHeight);
+        QTRY_VERIFY(w.Grid()->LastVisibleRow() >= last + 5);
+        const int revealed = w.Grid()->LastVisibleRow();
+        QTRY_VERIFY_WITH_TIMEOUT(w.list().Thumb(revealed) != nullptr, 5000);
+        QCOMPARE(w.Grid()->FirstVisibleRow(), 0);
+    }
+
     // Adding 2 000 files by folder search keeps the event loop turning: no
     // gap between two turns comes near a tenth of a second. A machine busy
     // with other work can hold the thread back now and then, so the best of

@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -26,6 +27,7 @@
 #include "app/settings/property_sheet.h"
 #include "app/window/main_window.h"
 #include "app/window/status_box.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
 #include "core/batch/test_files.h"
@@ -58,6 +60,7 @@ struct Harness {
         layout->addWidget(before);
         layout->addWidget(after);
         grid.setModel(&model);
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);  // as the window's grid
         controller.AttachGrid(&grid);
         window.resize(500, 700);
         window.show();
@@ -98,7 +101,9 @@ struct Harness {
     PreviewPane* before = new PreviewPane("Before", &window);
     PreviewPane* after = new PreviewPane("After", &window);
     FullScreenPreview fullScreen{&window};
-    PreviewController controller{settings, list, log, before, after, &fullScreen, &window};
+    QThreadPool pool;
+    BackgroundTask previews{pool}, loads{pool};
+    PreviewController controller{settings, list, log, previews, loads, before, after, &fullScreen, &window};
 };
 
 }  // namespace
@@ -159,6 +164,30 @@ private slots:
         QTest::keyRelease(&h.grid, Qt::Key_Up);  // on the first row
         QCOMPARE(h.controller.crow(), 0);
         QCOMPARE(h.log.Count(), lines + 2);
+    }
+
+    // A preview works on the row as it was clicked: deleting that row while
+    // the preview runs must not give it the next row's file or orientation.
+    void deleteDuringAPreviewKeepsTheClickedRow() {
+        Harness h(2, 1600, 1200);
+        h.list.SetField(1, Column::Col_Orientation, kOrientationRotate90CW);
+        QSignalSpy shown(&h.controller, &PreviewController::PreviewShown);
+        h.Click(0, 1);
+        h.list.SetSelected(0, true);
+        QVERIFY(h.list.DeleteCommand());
+        QVERIFY(shown.wait(20000));
+        QCOMPARE(h.controller.afilename(), QString("Processed r0.png"));
+        QCOMPARE(h.before->title(), QString("Before - (1600 x 1200)"));
+        QCOMPARE(h.after->title(), QString("After - (1600 x 1200)"));
+    }
+
+    // A preview cancelled before its job began leaves nothing running.
+    void cancelledBeforeStartIsNotBusy() {
+        Harness h(2, 1600, 1200);
+        h.Click(0, 0);
+        h.Click(0, 3);  // the orientation cell: only empties the panes
+        QTRY_VERIFY_WITH_TIMEOUT(!h.controller.Busy(), 20000);
+        QVERIFY(h.before->Image().isNull() && h.after->Image().isNull());
     }
 
     void newestRequestWinsAQuickRun() {

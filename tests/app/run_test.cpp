@@ -1,23 +1,31 @@
 // Runs from the window: Start and Stop on real files, the refusals while a
 // run is in progress, and the rename-only run from the same Start.
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <filesystem>
 
 #include "app/cell_watch.h"
+#include "app/large_files.h"
 #include "app/list/image_grid_model.h"
-#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/settings/saving_options.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
 #include "core/batch/test_files.h"
+#include "core/settings/persistence.h"
+#include "core/settings/settings.h"
 
 using mirovane::app::ImageGridModel;
 using mirovane::app::MainWindow;
@@ -38,23 +46,10 @@ void WaitUntilAnswered(const ModalAnswerer& answers) {
     QTRY_VERIFY_WITH_TIMEOUT(answers.AllAnswered(), 60000);
 }
 
-// Forty copies of one large picture: a run over them lasts long enough to
-// act while it is in progress.
-QStringList ManyLargeFiles(const TempFolder& tmp) {
-    mirovane::testing::WriteImage(tmp.Path("large.png"), 1600, 1200);
-    QStringList files;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = tmp.Path("p" + std::to_string(i) + ".png");
-        std::filesystem::copy_file(tmp.Path("large.png"), name);
-        files << Q(name);
-    }
-    return files;
-}
-
 // The window with the forty large pictures listed, sharpening on and a save
 // folder chosen: ready for a run that lasts.
 QStringList ListManyLargeFiles(MainWindow& w, const TempFolder& tmp) {
-    const QStringList files = ManyLargeFiles(tmp);
+    const QStringList files = mirovane::testing::ManyLargeFiles(tmp);
     w.show();
     w.AddFiles(files);
     WaitUntilAdded(w);
@@ -97,8 +92,9 @@ private slots:
     }
 
     // A whole run: every row written, its output name back in the grid (the
-    // grid hears the run's write-back from the list), the log newest first,
-    // the bar full and the count in the message.
+    // grid hears the run's write-back from the list), the log newest first
+    // with the failed row's reason under its error line and what the run did
+    // on top, the bar full and the count in the message.
     void fullRun() {
         TempFolder tmp;
         mirovane::testing::WriteImage(tmp.Path("a.png"), 30, 20);
@@ -122,15 +118,74 @@ private slots:
         QVERIFY(std::filesystem::exists(tmp.Path("out/a.jpg")));
         QVERIFY(std::filesystem::exists(tmp.Path("out/b.jpg")));
         QCOMPARE(w.GridModel()->index(0, ImageGridModel::NewFilenameColumn).data().toString(), QStringLiteral("a.jpg"));
+        QTRY_COMPARE(w.Status()->Text().section('\n', 0, 0),
+                     QStringLiteral("2 written, 1 failed, 0 skipped (missing source)"));
         const QStringList log = w.Status()->Text().split('\n');
-        QCOMPARE(log.size() > 4, true);
-        QCOMPARE(log[0], QStringLiteral("Loading b.bmp"));
+        QCOMPARE(log.size() > 5, true);
+        QCOMPARE(log[1], QStringLiteral("Loading b.bmp"));
         // Why the row failed, after the line that says where.
-        QVERIFY2(log[1].startsWith(Q(tmp.Path("broken.png") + ": damaged PNG file (")), qPrintable(log[1]));
-        QCOMPARE(log.mid(2, 2), (QStringList{"Error Loading Image", "Loading a.png"}));
+        QVERIFY2(log[2].startsWith(Q(tmp.Path("broken.png") + ": damaged PNG file (")), qPrintable(log[2]));
+        QCOMPARE(log.mid(3, 2), (QStringList{"Error Loading Image", "Loading a.png"}));
+        // The error line stands out; the others do not.
+        const QTextDocument* shown = w.Status()->LogView()->document();
+        const auto colour = [&](int line) {
+            return shown->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
+        };
+        QCOMPARE(colour(3), mirovane::app::StatusBox::ErrorColour());
+        QVERIFY(colour(1) != mirovane::app::StatusBox::ErrorColour());
         QTRY_VERIFY(!w.isprocessing());
         QCOMPARE(w.ProgressBar()->value(), w.ProgressBar()->maximum());
         QVERIFY(w.actions().start->isEnabled());
+    }
+
+    // A run that would write over the pictures it reads asks once first; only
+    // Yes runs it, No and Escape start nothing.
+    void replacingSourcesAsksFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+        QTest::newRow("Escape") << "Escape";
+    }
+    void replacingSourcesAsksFirst() {
+        QFETCH(QString, answer);
+        TempFolder tmp;
+        const std::string a = tmp.Path("a.png"), b = tmp.Path("b.png");
+        mirovane::testing::WriteImage(a, 30, 20);
+        mirovane::testing::WriteImage(b, 20, 30);
+        const auto inode = [](const std::string& path) {
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            return st.st_ino;
+        };
+        const ino_t before = inode(a);
+        MainWindow w;
+        w.show();
+        w.AddFiles({Q(a), Q(b)});
+        WaitUntilAdded(w);
+        // The pictures' own folder, names and format kept (whatever earlier windows stored).
+        w.settings().SetSettingText("imageformat", "As Is");
+        w.settings().SetSettingChecked("filenamechangeruse", false);
+        w.Saving()->SaveFolderBox()->setEditText(Q(tmp.Dir()));
+        ModalAnswerer answers;
+        if (answer == "Yes")
+            answers.Yes().Ok();
+        else if (answer == "No")
+            answers.No();
+        else
+            answers.Then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        w.Button(w.actions().start)->click();
+        WaitUntilAnswered(answers);
+        QTRY_VERIFY(!w.isprocessing());
+        const QString question = "2 pictures would replace their own source files. Replace them?";
+        if (answer == "Yes") {
+            QCOMPARE(answers.Seen(), (QStringList{question, "Completed Processing 2 images"}));
+            QVERIFY(inode(a) != before);  // written anew
+        } else {
+            QCOMPARE(answers.Seen(), QStringList{question});
+            QCOMPARE(answers.Unexpected(), 0);
+            QCOMPARE(inode(a), before);
+            QVERIFY(!w.Status()->Text().contains("Loading"));
+        }
     }
 
     // While a run is in progress the commands that start work or remove rows
@@ -169,6 +224,11 @@ private slots:
         const int count = answers.Seen()[1].section(' ', 2, 2).toInt();
         QVERIFY2(count >= 1 && count < 40, qPrintable(answers.Seen()[1]));
         QTRY_VERIFY(!w.isprocessing());
+        // The bar shows how far the run got, and the log what it wrote.
+        QTRY_VERIFY(w.Status()->Text().section('\n', 0, 0).endsWith(" written, 0 failed, 0 skipped (missing source)"));
+        const int written = w.Status()->Text().section(' ', 0, 0).toInt();
+        QCOMPARE(w.ProgressBar()->value(), written);
+        QVERIFY(w.ProgressBar()->value() < w.ProgressBar()->maximum());
         QVERIFY(w.actions().clearList->isEnabled());
     }
 
@@ -185,6 +245,36 @@ private slots:
         w.actions().exit->trigger();
         WaitUntilAnswered(answers);
         QCOMPARE(answers.Seen().mid(0, 2), (QStringList{"Do You Want to Exit?", "Process Stopped"}));
+    }
+
+    // The close box during a numbered run: Yes stops the run after the row
+    // it commits, as Stop does, and the settings are saved only after the run
+    // wrote back its start number, so the next start numbers on from there
+    // instead of replacing this run's files. No box of the stopped run shows.
+    void closeBoxDuringNumberedRunStoresItsStartNumber() {
+        TempFolder tmp, own;
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(own.Path().string()));
+        MainWindow w;
+        ListManyLargeFiles(w, tmp);
+        w.settings().SetSettingChecked("filenamechangeruse", true);
+        w.settings().SetSettingChecked("restartnumberateachrun", true);
+        w.settings().SetSettingText("startnumber", "1");
+        ModalAnswerer answers;
+        answers.Yes();
+        w.actions().start->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar()->value() >= 1, 20000);
+        w.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
+        QVERIFY(!w.isprocessing());
+        QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
+
+        int written = 0;
+        for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(tmp.Path("out"))) ++written;
+        QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
+        mirovane::Settings stored;
+        QVERIFY(mirovane::RestoreFromUserStore(stored));
+        QCOMPARE(stored.SettingInteger("startnumber"), 1 + written);
+        qputenv("MIROVANE_CONFIG_DIR", QByteArray::fromStdString(config_.Path().string()));
     }
 
     // "Do Filename Change Only" makes Start copy the files under their new

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/list/image_grid.h"
 #include "app/list/image_grid_model.h"
 #include "app/window/main_window.h"
 #include "app/preview/full_screen_preview.h"
@@ -74,7 +75,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         QSignalSpy shown(w.Preview(), &PreviewController::PreviewShown);
-        w.Preview()->CellClicked(0, 1);
+        // Clicked as a user does, so the grid marks the previewed row.
+        const QModelIndex first = w.GridModel()->index(0, ImageGridModel::FilenameColumn);
+        QTest::mouseClick(w.Grid()->viewport(), Qt::LeftButton, {}, w.Grid()->visualRect(first).center());
         QVERIFY(shown.wait(10000));
         QVERIFY(!w.AfterPane()->Image().isNull());
         QTest::qWait(100);

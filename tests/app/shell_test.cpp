@@ -13,13 +13,15 @@
 #include <QTest>
 #include <memory>
 
-#include "app/window/about_box.h"
-#include "app/window/main_window.h"
 #include "app/modal_answerer.h"
 #include "app/settings/property_model.h"
 #include "app/settings/property_sheet.h"
 #include "app/settings/saving_options.h"
+#include "app/window/about_box.h"
+#include "app/window/main_window.h"
 #include "app/window/status_box.h"
+#include "app/workspace/workspace.h"
+#include "core/settings/persistence.h"
 #include "core/settings/settings.h"
 
 using mirovane::app::MainWindow;
@@ -54,20 +56,17 @@ private slots:
         QCOMPARE(w.size(), QSize(1136, 724));
     }
 
+    // Each menu with its mnemonic, and its entries with the shortcuts they show.
     void menus_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("entries");  // "-" for a separator
-        QTest::newRow("File") << "File" << QStringList{"Load Files",
-                                                       "Load Folders",
-                                                       "Clear List",
-                                                       "-",
-                                                       "Load Settings Profile",
-                                                       "Save Settings Profile",
-                                                       "Zip Originals",
-                                                       "-",
-                                                       "Exit"};
-        QTest::newRow("Process") << "Process" << QStringList{"Start", "Stop"};
-        QTest::newRow("Help") << "Help" << QStringList{"Help File", "-", "Check for Updates", "About"};
+        QTest::newRow("File") << "&File"
+                              << QStringList{
+                                     "Load Files\tCtrl+O",    "Load Folders\tCtrl+Shift+O", "Clear List",    "-",
+                                     "Load Settings Profile", "Save Settings Profile",      "Zip Originals", "-",
+                                     "Exit\tCtrl+Q"};
+        QTest::newRow("Process") << "&Process" << QStringList{"Start", "Stop"};
+        QTest::newRow("Help") << "&Help" << QStringList{"Help File\tF1", "-", "Check for Updates", "About"};
     }
     void menus() {
         QFETCH(QString, menu);
@@ -78,7 +77,10 @@ private slots:
             if (a->text() == menu) found = a->menu();
         QVERIFY(found);
         QStringList shown;
-        for (QAction* a : found->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : found->actions()) {
+            const QString keys = a->shortcut().toString(QKeySequence::NativeText);
+            shown << (a->isSeparator() ? QStringLiteral("-") : keys.isEmpty() ? a->text() : a->text() + '\t' + keys);
+        }
         QCOMPARE(shown, entries);
     }
 
@@ -106,6 +108,36 @@ private slots:
         }
         QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
         if (!fromMenu) QCOMPARE(w.isVisible(), !yes);
+    }
+
+    // File > Exit asks once (closing the window must not ask again), and a
+    // No keeps nothing flagged as saved: a change made afterwards is stored
+    // when the program really ends.
+    void exitAsksOnceAndKeepsLaterChanges() {
+        QTemporaryDir own;
+        qputenv("MIROVANE_CONFIG_DIR", own.path().toUtf8());
+        MainWindow w;
+        w.show();
+        ModalAnswerer answers;
+        answers.No();
+        w.actions().exit->trigger();
+        QTRY_VERIFY(answers.AllAnswered());
+        QTest::qWait(100);
+        QCOMPARE(answers.Seen(), QStringList{"Do You Want to Exit?"});
+        QVERIFY(w.isVisible());
+
+        w.settings().SetSettingText("jpgquality", "42");
+        answers.Yes();
+        w.actions().exit->trigger();
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.Work().IsShutDown());
+        QTest::qWait(100);
+        QCOMPARE(answers.Seen(), (QStringList{"Do You Want to Exit?", "Do You Want to Exit?"}));
+        QCOMPARE(answers.Unexpected(), 0);
+        mirovane::Settings stored;
+        QVERIFY(mirovane::RestoreFromUserStore(stored));
+        QCOMPARE(QString::fromStdString(stored.SettingText("jpgquality")), QStringLiteral("42"));
+        qputenv("MIROVANE_CONFIG_DIR", config_.path().toUtf8());
     }
 
     void aboutBox() {

@@ -8,8 +8,10 @@ namespace mirovane::app {
 
 namespace {
 
-QAction* Make(QObject* parent, const char* caption) {
-    return new QAction(QString::fromUtf8(caption), parent);
+QAction* Make(QObject* parent, const char* caption, const QKeySequence& shortcut = {}) {
+    auto* action = new QAction(QString::fromUtf8(caption), parent);
+    action->setShortcut(shortcut);
+    return action;
 }
 
 QList<QAction*> MakeEntries(QObject* parent, const std::vector<AssignmentEntry>& entries) {
@@ -26,21 +28,23 @@ QList<QAction*> MakeEntries(QObject* parent, const std::vector<AssignmentEntry>&
 
 MainActions CreateMainActions(QObject* parent) {
     MainActions a;
-    a.loadFiles = Make(parent, "Load Files");
-    a.loadFolders = Make(parent, "Load Folders");
+    a.loadFiles = Make(parent, "Load Files", QKeySequence(Qt::CTRL | Qt::Key_O));
+    a.loadFolders = Make(parent, "Load Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     a.clearList = Make(parent, "Clear List");
     a.loadProfile = Make(parent, "Load Settings Profile");
     a.saveProfile = Make(parent, "Save Settings Profile");
     a.zipOriginals = Make(parent, "Zip Originals");
-    a.exit = Make(parent, "Exit");
+    a.exit = Make(parent, "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     a.start = Make(parent, "Start");
     a.stop = Make(parent, "Stop");
     a.printContactSheet = Make(parent, "Print Contact Sheet");
-    a.helpFile = Make(parent, "Help File");
+    a.helpFile = Make(parent, "Help File", QKeySequence(Qt::Key_F1));
     a.checkForUpdates = Make(parent, "Check for Updates");
     a.about = Make(parent, "About");
     a.preview = Make(parent, "Preview");
-    a.deleteRow = Make(parent, "Delete");
+    a.deleteRow = Make(parent, "Delete", QKeySequence(Qt::Key_Delete));
+    // Delete belongs to the grid alone: in an editor or a text field it deletes text.
+    a.deleteRow->setShortcutContext(Qt::WidgetShortcut);
     a.setAllOrientation = MakeEntries(parent, OrientationAssignmentEntries());
     a.setSelectedOrientation = MakeEntries(parent, OrientationAssignmentEntries());
     a.setAllCaption = MakeEntries(parent, CaptionAssignmentEntries());

@@ -1,7 +1,7 @@
 #pragma once
 // Every command of the main window as one QAction, created in one place and
 // shared by the menus, the button bar and the pop-up menus. Which of them is
-// enabled is decided by MainWindow::UpdateCommandStates alone.
+// enabled is decided by SetCommandStates (command_state.h) alone.
 
 #include <QList>
 

@@ -1,5 +1,6 @@
 #include "app/preview/full_screen_preview.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 #include "app/preview/zoom_view.h"
@@ -16,6 +17,10 @@ FullScreenPreview::FullScreenPreview(QWidget* parent) : QWidget(parent, Qt::Wind
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(thepreview_);
     resize(683, 407);
+    auto* leave = new QAction(this);
+    leave->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(leave, &QAction::triggered, this, &QWidget::close);
+    addAction(leave);
 }
 
 void FullScreenPreview::SetImage(const QImage& image) {

@@ -1,6 +1,7 @@
 #include "app/preview/preview_controller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -11,8 +12,8 @@
 #include "app/preview/preview_pane.h"
 #include "app/preview/zoom_view.h"
 #include "app/window/dialogs.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/load_source.h"
-#include "core/common/cancel.h"
 #include "core/imagelist/image_list.h"
 #include "core/preview/pane_commands.h"
 #include "core/settings/settings.h"
@@ -27,20 +28,24 @@ struct PreviewController::Shown {
     QSize sourceSize;  // of the source the before pane's copy stands for
 };
 
-PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before,
-                                     PreviewPane* after, FullScreenPreview* fullScreen, QWidget* window)
+PreviewController::PreviewController(Settings& settings, ImageList& list, StatusLog& log, BackgroundTask& previews,
+                                     BackgroundTask& loads, PreviewPane* before, PreviewPane* after,
+                                     FullScreenPreview* fullScreen, QWidget* window)
     : QObject(window),
       settings_(settings),
       list_(list),
       before_(before),
       after_(after),
       fullScreen_(fullScreen),
+      afterPicture_(after->Picture()),
       window_(window),
       beforeMenu_(new QMenu(before)),
       afterMenu_(new QMenu(after)),
       beforeFullScreen_(beforeMenu_->addAction("Full Screen Preview")),
       setCrop_(beforeMenu_->addAction("Set Crop Dimension")),
       afterFullScreen_(afterMenu_->addAction("Full Screen Preview")),
+      previews_(previews),
+      fullScreenLoads_(loads),
       previewer_(std::make_unique<Previewer>(log)) {
     connect(beforeFullScreen_, &QAction::triggered, this, &PreviewController::BeforeFullScreen);
     connect(setCrop_, &QAction::triggered, this, &PreviewController::SetCropFromSelection);
@@ -73,8 +78,13 @@ bool PreviewController::Busy() const {
 }
 
 bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
-    if (watched == after_->Picture() && event->type() == QEvent::Resize) paneWidth_ = after_->Picture()->width();
+    if (watched == grid_ && !EditingInGrid()) {
+        if (event->type() == QEvent::KeyPress) rowAtPress_ = grid_->currentIndex().row();
+        if (event->type() == QEvent::KeyRelease) KeyReleased(static_cast<QKeyEvent*>(event)->key());
+    }
+    // The panes may go before this controller when the window is destroyed:
+    // the picture is known by a guarded pointer, never through the pane.
+    if (watched == afterPicture_ && event->type() == QEvent::Resize) paneWidth_ = afterPicture_->width();
     return QObject::eventFilter(watched, event);
 }
 
@@ -84,9 +94,23 @@ void PreviewController::CellClicked(int row, int column) {
     PreviewRow(column);
 }
 
+bool PreviewController::EditingInGrid() const {
+    // A key an in-place editor leaves unused still reaches the grid.
+    const QWidget* focus = QApplication::focusWidget();
+    return grid_ && focus && focus != grid_ && grid_->isAncestorOf(focus);
+}
+
 void PreviewController::KeyReleased(int key) {
-    if (list_.Count() == 0) return;
-    if (key == Qt::Key_Up && crow_ > 0) {
+    if (list_.Count() == 0 || (key != Qt::Key_Up && key != Qt::Key_Down)) return;
+    // When the grid moved its current row as the key went down, the preview
+    // follows the row the user sees marked.
+    const int current = grid_ ? grid_->currentIndex().row() : -1;
+    const bool moved = rowAtPress_ && *rowAtPress_ != current;
+    rowAtPress_.reset();
+    if (moved && current >= 0 && current < list_.Count()) {
+        crow_ = current;
+        PreviewRow(0);
+    } else if (key == Qt::Key_Up && crow_ > 0) {
         --crow_;
         PreviewRow(0);
     } else if (key == Qt::Key_Down && crow_ < list_.Count() - 1) {
@@ -97,62 +121,57 @@ void PreviewController::KeyReleased(int key) {
 
 void PreviewController::PreviewRow(int column) {
     // Whatever is still on its way belongs to an older request.
-    const quint64 generation = ++generation_;
     previews_.Cancel();
     before_->ClearImage();
     after_->ClearImage();
     before_->setTitle("Before ");
     after_->setTitle("After ");
-    if (grid_ && crow_ < list_.Count()) grid_->selectRow(crow_);
     if (!IsPreviewColumn(column) || crow_ < 0 || crow_ >= list_.Count()) return;
 
     // The stages read a copy, so that the window may go on editing the store.
     auto snapshot = std::make_shared<Settings>(settings_);
     const int paneWidth = paneWidth_;
+    // The row as it is now: a Delete while the preview runs changes nothing of it.
     const int row = crow_;
-    previews_.Post([this, snapshot, paneWidth, row, column, generation](std::stop_token stop) {
-        auto shown = std::make_shared<Shown>();
-        Raster processed;
-        try {
-            // The before pane is given a copy twice its width and the source's size.
-            shown->result = previewer_->PreviewRow(list_, row, column, *snapshot, paneWidth, stop,
-                                                   [&](const Raster& source, int fileWidth, int fileHeight) {
-                                                       shown->before = DisplayImage(source, 2 * paneWidth);
-                                                       shown->sourceSize = QSize(fileWidth, fileHeight);
-                                                   });
-            if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
-            shown->after = ToQImage(shown->result.after);
-        } catch (const std::exception& e) {
-            // Out of memory for the copies, say: reported like a stage error.
-            shown->result.outcome = PreviewOutcome::StageFailed;
-            shown->result.error = e.what();
-            shown->before = QImage();
-        }
-        processed = std::move(shown->result.processed);
-        shown->result.after = Raster();
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown, generation] {
-                if (generation == generation_) Show(*shown);
-            },
-            Qt::QueuedConnection);
-        if (processed.Empty() || stop.stop_requested()) return;
+    const ImageEntry entry = list_.Row(row);
+    previews_.Start(
+        [this, snapshot, paneWidth, entry, row, column](std::stop_token stop, BackgroundTask::Generation generation) {
+            const std::lock_guard one(previewerMutex_);
+            if (stop.stop_requested()) return;
+            auto shown = std::make_shared<Shown>();
+            Raster processed;
+            try {
+                // The before pane is given a copy twice its width and the source's size.
+                shown->result = previewer_->PreviewEntry(entry, row, column, *snapshot, paneWidth, stop,
+                                                         [&](const Raster& source, int fileWidth, int fileHeight) {
+                                                             shown->before = DisplayImage(source, 2 * paneWidth);
+                                                             shown->sourceSize = QSize(fileWidth, fileHeight);
+                                                         });
+                if (shown->result.outcome == PreviewOutcome::Superseded || stop.stop_requested()) return;
+                shown->after = ToQImage(shown->result.after);
+            } catch (const std::exception& e) {
+                // Out of memory for the copies, say: reported like a stage error.
+                shown->result.outcome = PreviewOutcome::StageFailed;
+                shown->result.error = e.what();
+                shown->before = QImage();
+            }
+            processed = std::move(shown->result.processed);
+            shown->result.after = Raster();
+            previews_.Post(generation, [this, shown] { Show(*shown); });
+            if (processed.Empty() || stop.stop_requested()) return;
 
-        // The full-screen view's copy follows the panes: converting the
-        // full-size result need not hold them up.
-        auto full = std::make_shared<QImage>();
-        try {
-            *full = ToQImage(processed);
-        } catch (const std::exception&) {
-            return;  // the view keeps what it had
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, full, generation] {
-                if (generation == generation_ && shownProcessed_) fullScreen_->SetImage(*full);
-            },
-            Qt::QueuedConnection);
-    });
+            // The full-screen view's copy follows the panes: converting the
+            // full-size result need not hold them up.
+            auto full = std::make_shared<QImage>();
+            try {
+                *full = ToQImage(processed);
+            } catch (const std::exception&) {
+                return;  // the view keeps what it had
+            }
+            previews_.Post(generation, [this, full] {
+                if (shownProcessed_) fullScreen_->SetImage(*full);
+            });
+        });
 }
 
 void PreviewController::Show(const Shown& shown) {
@@ -179,9 +198,8 @@ void PreviewController::Show(const Shown& shown) {
 }
 
 void PreviewController::PreviewSelectedFile() {
-    const quint64 generation = ++generation_;
     const int paneWidth = paneWidth_;
-    previews_.Post([this, generation, paneWidth](std::stop_token) {
+    previews_.Start([this, paneWidth](std::stop_token, BackgroundTask::Generation generation) {
         auto file = std::make_shared<PreviewFileResult>(PreviewFile(list_, 2 * paneWidth));
         if (!file->loaded) return;
         QImage display;
@@ -192,15 +210,11 @@ void PreviewController::PreviewSelectedFile() {
         }
         const QSize size(file->fileWidth, file->fileHeight);
         file->image = Raster();
-        QMetaObject::invokeMethod(
-            this,
-            [this, file, display, size, generation] {
-                if (generation != generation_) return;
-                before_->setTitle(QString::fromStdString(file->caption));
-                before_->SetImage(display, size);
-                emit PreviewShown();
-            },
-            Qt::QueuedConnection);
+        previews_.Post(generation, [this, file, display, size] {
+            before_->setTitle(QString::fromStdString(file->caption));
+            before_->SetImage(display, size);
+            emit PreviewShown();
+        });
     });
 }
 
@@ -238,16 +252,14 @@ void PreviewController::PrepareAfterMenu() {
 
 void PreviewController::BeforeFullScreen() {
     const std::string path = pfilename_.toStdString();
-    const quint64 generation = ++loadGeneration_;
     const QSize view = fullScreen_->size();
-    fullScreenLoads_.Post([this, path, generation, view](std::stop_token stop) {
+    // A newer request ends this load where it is.
+    fullScreenLoads_.Start([this, path, view](std::stop_token stop, BackgroundTask::Generation generation) {
         // The first paint needs only what fills the window; the full picture
         // follows for zooming in.
         for (const bool firstPaint : {true, false}) {
             WorkImage image;
             try {
-                // A newer request ends this load where it is.
-                const StopScope scope(stop);
                 LoadSource(path, image, firstPaint ? DisplayMinimum(view.width(), view.height()) : MinimumSize{});
             } catch (const std::exception&) {
                 return;  // no message: the window just does not open
@@ -259,16 +271,12 @@ void PreviewController::BeforeFullScreen() {
             } catch (const std::exception&) {
                 return;
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, shown, path, generation, firstPaint] {
-                    if (generation != loadGeneration_) return;
-                    if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
-                    fullScreen_->SetImage(*shown);
-                    fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
-                    emit FullScreenShown();
-                },
-                Qt::QueuedConnection);
+            fullScreenLoads_.Post(generation, [this, shown, path, firstPaint] {
+                if (!firstPaint) return fullScreen_->View()->SharpenImage(*shown);
+                fullScreen_->SetImage(*shown);
+                fullScreen_->ShowWith(QString::fromStdString(BeforeFullScreenCaption(path)));
+                emit FullScreenShown();
+            });
             if (image.params.shrunkFromWidth == 0) return;  // already the full picture
         }
     });
@@ -281,7 +289,6 @@ void PreviewController::SetCropFromSelection() {
 
 void PreviewController::AfterFullScreen() {
     // A before load still on its way must not replace what this shows.
-    ++loadGeneration_;
     fullScreenLoads_.Cancel();
     fullScreen_->ShowWith(QString::fromStdString(AfterFullScreenCaption(afilename_.toStdString())));
     emit FullScreenShown();

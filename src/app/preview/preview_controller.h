@@ -1,7 +1,7 @@
 #pragma once
 // PreviewController: the before/after preview in the window. It turns grid
 // clicks and arrow keys into previews of the current row (`crow`), runs them
-// off the window's thread on a WorkImage of their own, shows the newest
+// as background tasks on a WorkImage of their own, shows the newest
 // result in the panes and the full-screen view, and serves the panes' pop-up
 // menus ("Full Screen Preview", "Set Crop Dimension"). A newer request
 // supersedes a preview still running: its result is dropped, never shown.
@@ -12,8 +12,9 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
-#include "app/preview/latest_job_runner.h"
 #include "core/batch/run_driver.h"
 #include "core/preview/preview.h"
 
@@ -29,14 +30,18 @@ class StatusLog;
 
 namespace mirovane::app {
 
+class BackgroundTask;
 class FullScreenPreview;
+class ImagePane;
 class PreviewPane;
 
 class PreviewController : public QObject {
     Q_OBJECT
 public:
-    PreviewController(Settings& settings, ImageList& list, StatusLog& log, PreviewPane* before, PreviewPane* after,
-                      FullScreenPreview* fullScreen, QWidget* window);
+    // `previews` runs the previews, `loads` the full-screen loads.
+    PreviewController(Settings& settings, ImageList& list, StatusLog& log, BackgroundTask& previews,
+                      BackgroundTask& loads, PreviewPane* before, PreviewPane* after, FullScreenPreview* fullScreen,
+                      QWidget* window);
     ~PreviewController() override;
 
     // Clicks and released Up/Down keys of this grid preview rows.
@@ -64,7 +69,7 @@ public:
 public slots:
     // A click on the cell (row, column) of the grid.
     void CellClicked(int row, int column);
-    // A key released in the grid; only Up and Down do something.
+    // A key released in the grid itself; only Up and Down do something.
     void KeyReleased(int key);
     // The image list was cleared: no current row, no selection in "Before".
     void ListCleared();
@@ -95,6 +100,8 @@ protected:
 private:
     struct Shown;
     void PreviewRow(int column);
+    // The keyboard focus is in an editor inside the grid.
+    bool EditingInGrid() const;
     void Show(const Shown& shown);
     void PrepareBeforeMenu();
     void PrepareAfterMenu();
@@ -104,15 +111,15 @@ private:
     PreviewPane* before_;
     PreviewPane* after_;
     FullScreenPreview* fullScreen_;
+    QPointer<ImagePane> afterPicture_;  // watched for its width
     QPointer<QWidget> window_;
     QPointer<QTableView> grid_;
 
     int crow_ = -1;
+    std::optional<int> rowAtPress_;  // the grid's current row when a key went down
     QString pfilename_, afilename_;
     std::atomic<int> paneWidth_{0};
-    quint64 generation_ = 0;       // of the newest preview request
     bool shownProcessed_ = false;  // the newest preview filled the after pane
-    quint64 loadGeneration_ = 0;   // of the newest full-screen load
 
     QMenu* beforeMenu_;
     QMenu* afterMenu_;
@@ -120,11 +127,12 @@ private:
     QAction* setCrop_;
     QAction* afterFullScreen_;
 
-    // Used only on the preview worker's thread.
+    BackgroundTask& previews_;
+    BackgroundTask& fullScreenLoads_;
+    // One preview at a time: a newer one waits, off the window's thread, for
+    // the superseded one to stop.
+    std::mutex previewerMutex_;
     std::unique_ptr<Previewer> previewer_;
-    // Last, so that their threads end before anything they use goes.
-    LatestJobRunner previews_;
-    LatestJobRunner fullScreenLoads_;
 };
 
 }  // namespace mirovane::app

@@ -4,8 +4,6 @@ target_sources(mirovane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/full_screen_preview.h
   ${CMAKE_CURRENT_LIST_DIR}/image_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_pane.h
-  ${CMAKE_CURRENT_LIST_DIR}/latest_job_runner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/latest_job_runner.h
   ${CMAKE_CURRENT_LIST_DIR}/preview_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview_controller.h
   ${CMAKE_CURRENT_LIST_DIR}/preview_pane.cpp

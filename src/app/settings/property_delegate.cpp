@@ -147,8 +147,15 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         if (box->currentText() == text) return;
         const int i = box->findText(text);
-        if (i >= 0) box->setCurrentIndex(i);
-        if (box->isEditable()) box->setEditText(text);
+        if (box->isEditable()) {
+            if (i >= 0) box->setCurrentIndex(i);
+            box->setEditText(text);
+        } else {
+            // A restored value outside the list is shown as it is, with no
+            // choice picked, until the user picks one.
+            box->setPlaceholderText(text);
+            box->setCurrentIndex(i);
+        }
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
         bool ok = false;
         const int v = text.toInt(&ok);
@@ -166,9 +173,10 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 
 void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     QString text;
-    if (auto* box = qobject_cast<QComboBox*>(editor))
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        if (!box->isEditable() && box->currentIndex() < 0) return;  // nothing picked
         text = box->currentText();
-    else if (auto* spin = qobject_cast<QSpinBox*>(editor))
+    } else if (auto* spin = qobject_cast<QSpinBox*>(editor))
         text = QString::number(spin->value());
     else if (auto* bar = dynamic_cast<TrackBar*>(editor))
         text = QString::number(bar->slider->value());

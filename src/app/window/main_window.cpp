@@ -17,12 +17,11 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/commands/command_state.h"
 #include "app/list/image_grid.h"
 #include "app/list/image_grid_model.h"
 #include "app/preview/full_screen_preview.h"
@@ -34,6 +33,7 @@
 #include "app/window/about_box.h"
 #include "app/window/app_texts.h"
 #include "app/window/dialogs.h"
+#include "app/window/message_queue.h"
 #include "app/window/status_box.h"
 #include "app/window/update_window.h"
 #include "app/workspace/adding_runner.h"
@@ -41,7 +41,9 @@
 #include "app/workspace/run_controller.h"
 #include "app/workspace/thumbnail_filler.h"
 #include "app/workspace/zip_command.h"
+#include "core/batch/source_clashes.h"
 #include "core/codecs/image_formats.h"
+#include "core/common/text.h"
 #include "core/imagelist/adding.h"
 #include "core/imagelist/assignment.h"
 #include "core/settings/persistence.h"
@@ -54,6 +56,7 @@ const char* const kExitQuestion = "Do You Want to Exit?";
 const char* const kClearQuestion = "Do You Want to Clear this list?";
 const char* const kDeleteQuestion = "Do You Want to Delete this image from this list";
 const char* const kSubfolderQuestion = "Do You Want to Include Sub Folders in the Search?";
+const char* const kReplaceSourcesQuestion = "%1 pictures would replace their own source files. Replace them?";
 const char* const kProfileFilter = "Settings Profile File|*.xml";
 
 // The three property sheets: tab caption and the catalogue groups shown.
@@ -71,11 +74,12 @@ const SheetTab kSheetTabs[] = {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), model_(std::make_unique<ImageGridModel>(workspace_.list())) {
     setWindowTitle(WindowTitle());
-    run_ = new RunController(settings_, list_, this);
-    adder_ = new AddingRunner([this](std::vector<ImageEntry> rows) { RowsArrived(std::move(rows)); },
-                              [this](const QString& line) { run_->Log().Add(line.toStdString()); }, this);
+    workspace_.Adder().SetHandlers([this](std::vector<ImageEntry> rows) { RowsArrived(std::move(rows)); },
+                                   [this](const QString& line) { Log().Add(line.toStdString()); });
+    connect(&workspace_, &Workspace::ShutDown, this, &MainWindow::ShutDown, Qt::QueuedConnection);
     CreateActions();
     CreateMenus();
     CreateLayout();
@@ -87,15 +91,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
-    SaveSettings();
-    // The workers end before the list, the log and the store they use go away;
-    // the grid stops listening to the list before it goes away.
-    delete adder_;
-    delete thumbs_;
-    delete preview_;
-    delete run_;
-    delete grid_;
-    delete model_;
+    // Closed without the close box (the tests): the work ends before the
+    // widgets that show it, and the settings are kept.
+    CommitEdits();
+    const QString error = workspace_.EndWork();
+    if (!error.isEmpty()) ShowError(this, error);
 }
 
 void MainWindow::CreateActions() {
@@ -118,35 +118,42 @@ void MainWindow::CreateActions() {
                                            &actions_.setAllCaption, &actions_.setSelectedCaption})
         for (QAction* entry : *entries) connect(entry, &QAction::triggered, this, [this, entry] { Assign(entry); });
 
-    connect(adder_, &AddingRunner::Started, this, &MainWindow::AddingStarted);
-    connect(adder_, &AddingRunner::Finished, this, &MainWindow::AddingFinished);
-    connect(run_, &RunController::LogChanged, this, &MainWindow::ShowLog);
-    connect(run_, &RunController::ProgressChanged, this, &MainWindow::RunProgress);
-    connect(run_, &RunController::Finished, this, &MainWindow::RunFinished);
-    connect(run_, &RunController::MessageRequested, this, [this](const QString& t) { ShowRunMessage(t, false); });
-    connect(run_, &RunController::ErrorRequested, this, [this](const QString& t) { ShowRunMessage(t, true); });
-    connect(run_, &RunController::FocusSelectFolderRequested, this,
+    AddingRunner* adder = &workspace_.Adder();
+    connect(adder, &AddingRunner::Started, this, &MainWindow::AddingStarted);
+    connect(adder, &AddingRunner::Finished, this, &MainWindow::AddingFinished);
+    RunController* run = Run();
+    connect(run, &RunController::LogChanged, this, &MainWindow::ShowLog);
+    connect(run, &RunController::ProgressChanged, this, &MainWindow::RunProgress);
+    connect(run, qOverload<>(&RunController::Finished), this, &MainWindow::RunFinished);
+    connect(run, &RunController::Summarised, this, &MainWindow::RunSummarised);
+    messages_ = new MessageQueue(this);
+    connect(run, &RunController::MessageRequested, messages_, [this](const QString& t) { messages_->Show(t, false); });
+    connect(run, &RunController::ErrorRequested, messages_, [this](const QString& t) { messages_->Show(t, true); });
+    connect(run, &RunController::FocusSelectFolderRequested, this,
             [this] { saving_->SelectFolderButton()->setFocus(); });
 }
 
 void MainWindow::CreateCommands() {
-    connect(run_, &RunController::PanelCaptionChanged, preview_, &PreviewController::ShowRunCaption);
-    connect(run_, &RunController::PreviewImageReady, preview_, &PreviewController::ShowRunImage);
-    connect(run_, &RunController::FullScreenImageReady, preview_, &PreviewController::ShowRunFullScreenImage);
-    zip_ = new ZipCommand(list_, this);
+    RunController* run = Run();
+    connect(run, &RunController::PanelCaptionChanged, preview_, &PreviewController::ShowRunCaption);
+    connect(run, &RunController::PreviewImageReady, preview_, &PreviewController::ShowRunImage);
+    connect(run, &RunController::FullScreenImageReady, preview_, &PreviewController::ShowRunFullScreenImage);
+    zip_ = new ZipCommand(list(), *workspace_.NewTask(), this);
     connect(zip_, &ZipCommand::Progress, this, &MainWindow::ShowProgress);
     connect(zip_, &ZipCommand::BusyChanged, this, &MainWindow::UpdateCommandStates);
-    sheetPrinter_ = new ContactSheetPrinter(settings_, list_, Log(), this);
-    run_->SetContactSheetGallery(&sheetPrinter_->Gallery());
-    connect(run_, &RunController::ContactSheetPrintRequested, sheetPrinter_, &ContactSheetPrinter::Print);
+    sheetPrinter_ = new ContactSheetPrinter(settings(), list(), Log(), *workspace_.NewTask(), this);
+    run->SetContactSheetGallery(&sheetPrinter_->Gallery());
+    connect(run, &RunController::ContactSheetPrintRequested, sheetPrinter_, [this] {
+        if (!workspace_.ShuttingDown()) sheetPrinter_->Print();
+    });
     connect(sheetPrinter_, &ContactSheetPrinter::Progress, this, &MainWindow::ShowProgress);
     connect(sheetPrinter_, &ContactSheetPrinter::BusyChanged, this, &MainWindow::UpdateCommandStates);
     updateWindow_ = new UpdateWindow(this);
-    updateChecker_ = new UpdateChecker(*updateWindow_, this);
+    updateChecker_ = new UpdateChecker(*updateWindow_, *workspace_.NewTask(), this);
 }
 
 void MainWindow::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(tr("File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(actions_.loadFiles);
     file->addAction(actions_.loadFolders);
     file->addAction(actions_.clearList);
@@ -156,10 +163,10 @@ void MainWindow::CreateMenus() {
     file->addAction(actions_.zipOriginals);
     file->addSeparator();
     file->addAction(actions_.exit);
-    QMenu* process = menuBar()->addMenu(tr("Process"));
+    QMenu* process = menuBar()->addMenu(tr("&Process"));
     process->addAction(actions_.start);
     process->addAction(actions_.stop);
-    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(actions_.helpFile);
     help->addSeparator();
     help->addAction(actions_.checkForUpdates);
@@ -182,16 +189,19 @@ void MainWindow::CreateLayout() {
     layout->addLayout(buttonBar);
 
     tabs_ = new QTabWidget(central);
-    model_ = new ImageGridModel(list_, this);
-    grid_ = new ImageGrid(model_, tabs_);
+    // Every caption whole, with no scroll arrows: the tabs claim their width.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
+    grid_ = new ImageGrid(model_.get(), tabs_);
     grid_->setObjectName(QStringLiteral("ccenter"));
-    thumbs_ = new ThumbnailFiller(grid_, this);
+    thumbs_ = new ThumbnailFiller(grid_, *workspace_.NewTask(), this);
+    grid_->addAction(actions_.deleteRow);  // its Delete key
     connect(grid_, &ImageGrid::PathsDropped, this, &MainWindow::DropPaths);
     connect(grid_, &ImageGrid::PopupRequested, this, &MainWindow::ShowPopup);
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::UpdateCommandStates);
     tabs_->addTab(grid_, tr("Control Center"));
     for (const SheetTab& tab : kSheetTabs) {
-        auto* sheet = new PropertySheet(settings_, tab.groups, tabs_);
+        auto* sheet = new PropertySheet(settings(), tab.groups, tabs_);
         sheets_.push_back(sheet);
         tabs_->addTab(sheet, QString::fromUtf8(tab.caption));
     }
@@ -202,7 +212,8 @@ void MainWindow::CreateLayout() {
     after_ = new PreviewPane(tr("After"), previewSplitter_);
     after_->setObjectName(QStringLiteral("afterpanel"));
     previewmax_ = new FullScreenPreview(this);
-    preview_ = new PreviewController(settings_, list_, Log(), before_, after_, previewmax_, this);
+    preview_ = new PreviewController(settings(), list(), Log(), *workspace_.NewTask(), *workspace_.NewTask(), before_,
+                                     after_, previewmax_, this);
     preview_->AttachGrid(grid_);
     connect(actions_.preview, &QAction::triggered, preview_, &PreviewController::PreviewSelectedFile);
     mainSplitter_ = new QSplitter(Qt::Horizontal, central);
@@ -213,7 +224,7 @@ void MainWindow::CreateLayout() {
     mainSplitter_->setSizes({800, 300});
     layout->addWidget(mainSplitter_, 1);
 
-    saving_ = new SavingOptions(settings_, central);
+    saving_ = new SavingOptions(settings(), central);
     layout->addWidget(saving_);
     status_ = new StatusBox(central);
     layout->addWidget(status_);
@@ -243,36 +254,10 @@ void MainWindow::CreateLayout() {
 }
 
 void MainWindow::ReadSettings() {
-    // The reactions and every change, from wherever it comes (a run's worker
-    // thread moves `startnumber`), are shown on this thread.
-    settings_.SetChangeObserver([this](const std::string& name) {
-        const QString changed = QString::fromStdString(name);
-        if (QThread::currentThread() == thread())
-            SettingChanged(changed);
-        else
-            QMetaObject::invokeMethod(
-                this, [this, changed] { SettingChanged(changed); }, Qt::QueuedConnection);
-    });
-    settings_.SetPreviewDisabledObserver([this] {
-        QMetaObject::invokeMethod(
-            preview_, [this] { preview_->ChangePreviewUnticked(); }, Qt::AutoConnection);
-    });
-    try {
-        RestoreFromUserStore(settings_);
-    } catch (const std::exception& e) {
-        ShowError(this, QString::fromStdString(e.what()));
-    }
-}
-
-void MainWindow::SaveSettings() {
-    if (settingsSaved_) return;
-    settingsSaved_ = true;
-    CommitEdits();
-    try {
-        SaveToUserStore(settings_);
-    } catch (const std::exception& e) {
-        ShowError(this, QString::fromStdString(e.what()));
-    }
+    connect(&workspace_, &Workspace::SettingChanged, this, &MainWindow::SettingChanged);
+    connect(&workspace_, &Workspace::PreviewDisabled, preview_, &PreviewController::ChangePreviewUnticked);
+    const QString error = workspace_.RestoreSettings();
+    if (!error.isEmpty()) ShowError(this, error);
 }
 
 void MainWindow::SettingChanged(const QString& name) {
@@ -285,39 +270,31 @@ void MainWindow::CommitEdits() {
 }
 
 bool MainWindow::isprocessing() const {
-    return run_->isprocessing();
+    return workspace_.Run().isprocessing();
 }
 
 StatusLog& MainWindow::Log() {
-    return run_->Log();
+    return workspace_.Log();
 }
 
 bool MainWindow::IsAdding() const {
-    return adder_->Busy();
+    return workspace_.Adder().Busy();
 }
 
 void MainWindow::UpdateCommandStates() {
-    const bool running = isprocessing();
-    const bool selection = list_.SelectedCount() > 0;
-    const bool rows = list_.Count() > 0;
-    for (QAction* a : {actions_.clearList, actions_.start, actions_.zipOriginals, actions_.printContactSheet})
-        a->setEnabled(!running);
-    actions_.deleteRow->setEnabled(selection && !running);
-    actions_.preview->setEnabled(selection);
-    for (QAction* a : actions_.setSelectedOrientation) a->setEnabled(selection);
-    for (QAction* a : actions_.setAllCaption) a->setEnabled(selection);
-    for (QAction* a : actions_.setSelectedCaption) a->setEnabled(selection);
-    for (QAction* a : actions_.setAllOrientation) a->setEnabled(rows);
-    // The buttons also rest while images are being added, and the two
-    // loading buttons during a run (their menu entries stay available).
-    for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
-        const bool loading = it.key() == actions_.loadFiles || it.key() == actions_.loadFolders;
-        it.value()->setEnabled(!IsAdding() && !Busy() && it.key()->isEnabled() && !(loading && running));
-    }
+    CommandInputs in;
+    in.running = isprocessing();
+    in.adding = IsAdding();
+    in.zipping = zip_ && zip_->Busy();
+    in.collecting = sheetPrinter_ && sheetPrinter_->Busy();
+    in.selection = list().SelectedCount() > 0;
+    in.rows = list().Count() > 0;
+    SetCommandStates(actions_, buttons_, in);
 }
 
-bool MainWindow::Busy() const {
-    return (zip_ && zip_->Busy()) || (sheetPrinter_ && sheetPrinter_->Busy());
+bool MainWindow::Allowed(QAction* command) {
+    UpdateCommandStates();
+    return command->isEnabled();
 }
 
 void MainWindow::ShowProgress(int position, int maximum) {
@@ -326,7 +303,7 @@ void MainWindow::ShowProgress(int position, int maximum) {
 }
 
 void MainWindow::ShowCount() {
-    countlist_->setText(QString::fromStdString(list_.CountText()));
+    countlist_->setText(QString::fromStdString(list().CountText()));
 }
 
 void MainWindow::LoadSettingsProfile() {
@@ -335,7 +312,7 @@ void MainWindow::LoadSettingsProfile() {
                                            QString::fromUtf8(kDefaultProfileName));
     if (files.isEmpty()) return;
     try {
-        const std::string message = mirovane::LoadSettingsProfile(settings_, files.first().toStdString());
+        const std::string message = mirovane::LoadSettingsProfile(settings(), files.first().toStdString());
         update();
         Inform(this, QString::fromStdString(message));
     } catch (const std::exception& e) {
@@ -349,14 +326,14 @@ void MainWindow::SaveSettingsProfile() {
                                      QStringLiteral("xml"), QString::fromUtf8(kDefaultProfileName));
     if (file.isEmpty()) return;
     try {
-        Inform(this, QString::fromStdString(mirovane::SaveSettingsProfile(settings_, file.toStdString())));
+        Inform(this, QString::fromStdString(mirovane::SaveSettingsProfile(settings(), file.toStdString())));
     } catch (const std::exception& e) {
         ShowError(this, QString::fromStdString(e.what()));
     }
 }
 
 void MainWindow::ClearList() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.clearList)) return;
     if (!AskYesNo(this, QString::fromUtf8(kClearQuestion))) return;
     thumbs_->Invalidate();
     if (!model_->ClearAll()) return;
@@ -365,13 +342,13 @@ void MainWindow::ClearList() {
     before_->ResetCaption();
     after_->ResetCaption();
     preview_->ListCleared();
-    run_->Log().Clear();
+    Run()->Log().Clear();
     ShowLog();
     UpdateCommandStates();
 }
 
 void MainWindow::DeleteRow() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.deleteRow)) return;
     if (AskYesNo(this, QString::fromUtf8(kDeleteQuestion)) && model_->DeleteFirstSelected()) thumbs_->Invalidate();
     ShowCount();
     UpdateCommandStates();
@@ -387,34 +364,32 @@ void MainWindow::BuildPopup(QMenu& menu) {
     UpdateCommandStates();
     menu.addAction(actions_.preview);
     menu.addAction(actions_.deleteRow);
-    const bool selection = list_.SelectedCount() > 0;
     const struct {
         const char* caption;
         const QList<QAction*>& entries;
-        bool enabled;
     } submenus[] = {
-        {"Set All Orientation to", actions_.setAllOrientation, list_.Count() > 0},
-        {"Set Selected Orientation to", actions_.setSelectedOrientation, selection},
-        {"Set All Caption to", actions_.setAllCaption, selection},
-        {"Set Selected Caption to", actions_.setSelectedCaption, selection},
+        {"Set All Orientation to", actions_.setAllOrientation},
+        {"Set Selected Orientation to", actions_.setSelectedOrientation},
+        {"Set All Caption to", actions_.setAllCaption},
+        {"Set Selected Caption to", actions_.setSelectedCaption},
     };
     for (const auto& s : submenus) {
         QMenu* sub = menu.addMenu(QString::fromUtf8(s.caption));
         sub->addActions(s.entries);
-        sub->setEnabled(s.enabled);
+        sub->setEnabled(!s.entries.isEmpty() && s.entries.first()->isEnabled());
     }
 }
 
 void MainWindow::Assign(QAction* entry) {
     const std::string value = entry->data().toString().toStdString();
     if (actions_.setAllOrientation.contains(entry))
-        SetOrientationForAll(list_, value);
+        SetOrientationForAll(list(), value);
     else if (actions_.setSelectedOrientation.contains(entry))
-        SetOrientationForSelected(list_, value);
+        SetOrientationForSelected(list(), value);
     else if (actions_.setAllCaption.contains(entry))
-        SetCaptionForAll(list_, value);
+        SetCaptionForAll(list(), value);
     else
-        SetCaptionForSelected(list_, value);
+        SetCaptionForSelected(list(), value);
 }
 
 void MainWindow::LoadFiles() {
@@ -424,38 +399,22 @@ void MainWindow::LoadFiles() {
 }
 
 void MainWindow::OpenPaths(const QStringList& paths) {
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            adder_->Submit({AddingRunner::Request::Folder,
-                            {info.absoluteFilePath()},
-                            includeSubfolders_,
-                            settings_.SettingChecked("useexiforientation")});
-        else if (info.isFile() && IsSupportedImageName(path.toStdString()))
-            files << info.absoluteFilePath();
-    }
-    AddFiles(files);
+    workspace_.OpenPaths(paths);
 }
 
 void MainWindow::AddFiles(const QStringList& files) {
-    if (files.isEmpty()) return;
-    adder_->Submit(
-        {AddingRunner::Request::Files, files, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+    workspace_.AddFiles(files);
 }
 
 void MainWindow::LoadFolders() {
     const QString folder =
         AskFolder(this, tr("Load Images From Folders"), tr("Load Images from this Folder with Subfolders"), false);
     if (folder.isEmpty()) return;
-    includeSubfolders_ = AskYesNo(this, QString::fromUtf8(kSubfolderQuestion));
-    adder_->Submit(
-        {AddingRunner::Request::Folder, {folder}, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+    workspace_.AddFolder(folder, AskYesNo(this, QString::fromUtf8(kSubfolderQuestion)));
 }
 
 void MainWindow::DropPaths(const QStringList& paths) {
-    adder_->Submit(
-        {AddingRunner::Request::Drop, paths, includeSubfolders_, settings_.SettingChecked("useexiforientation")});
+    workspace_.AddDropped(paths);
 }
 
 void MainWindow::AddingStarted() {
@@ -478,69 +437,89 @@ void MainWindow::AddingFinished() {
 }
 
 void MainWindow::ShowLog() {
-    status_->ShowLines(run_->Log().Lines());
+    status_->ShowLines(Run()->Log().Lines());
 }
 
 void MainWindow::StartBatch() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.start)) return;
     CommitEdits();
-    run_->SetPreviewWidth(before_->width());
-    if (run_->Start()) UpdateCommandStates();
+    if (!ConfirmReplacedSources()) return;
+    Run()->SetPreviewWidth(before_->width());
+    if (Run()->Start()) UpdateCommandStates();
+}
+
+bool MainWindow::ConfirmReplacedSources() {
+    // A rename-only run never re-encodes, and a run refused for want of rows
+    // or a save folder writes nothing.
+    if (list().Count() == 0 || Trim(settings().SettingText("savefolder")).empty() ||
+        settings().SettingChecked("dofilenamechangeonly"))
+        return true;
+    size_t replaced = 0;
+    try {
+        replaced = RowsReplacingSources(list(), settings()).size();
+    } catch (const ConversionError&) {
+        return true;  // the run itself reports the naming setting
+    }
+    return replaced == 0 || AskYesNo(this, QString::fromUtf8(kReplaceSourcesQuestion).arg(replaced));
 }
 
 void MainWindow::RequestStop() {
-    run_->RequestStop();
+    Run()->RequestStop();
 }
 
 void MainWindow::RunProgress(int position, int maximum) {
     ShowProgress(position, maximum);
-    preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
-    preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
+    preview_->SetPfilename(QString::fromStdString(Run()->Runner().Pfilename()));
+    preview_->SetAfilename(QString::fromStdString(Run()->Runner().Afilename()));
     UpdateCommandStates();
 }
 
 void MainWindow::RunFinished() {
-    preview_->SetPfilename(QString::fromStdString(run_->Runner().Pfilename()));
-    preview_->SetAfilename(QString::fromStdString(run_->Runner().Afilename()));
+    preview_->SetPfilename(QString::fromStdString(Run()->Runner().Pfilename()));
+    preview_->SetAfilename(QString::fromStdString(Run()->Runner().Afilename()));
     UpdateCommandStates();
 }
 
-void MainWindow::ShowRunMessage(const QString& text, bool error) {
-    pendingMessages_.push_back({text, error});
-    ShowPendingMessages();
-}
-
-void MainWindow::ShowPendingMessages() {
-    if (showingMessage_) return;
-    // A question the user has not answered yet comes first, as it would if
-    // the run had waited for it.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(50, this, &MainWindow::ShowPendingMessages);
-        return;
-    }
-    showingMessage_ = true;
-    while (!pendingMessages_.isEmpty()) {
-        const auto [message, isError] = pendingMessages_.takeFirst();
-        isError ? ShowError(this, message) : Inform(this, message);
-    }
-    showingMessage_ = false;
+void MainWindow::RunSummarised(const RunSummary& summary) {
+    if (summary.outcome == RunSummary::Outcome::Aborted) return;
+    // Under the completion message, what became of every row.
+    Log().Add(RunSummaryLine(summary));
+    // A stopped run's bar shows how far it got, not a full bar.
+    if (summary.outcome == RunSummary::Outcome::Stopped)
+        ShowProgress(summary.written + summary.failed + summary.missing, summary.rows);
 }
 
 void MainWindow::Exit() {
-    run_->RequestStop();
-    if (AskYesNo(this, QString::fromUtf8(kExitQuestion))) {
-        SaveSettings();
-        QApplication::quit();
-    }
+    // The run stops before its next image even when the answer is No.
+    Run()->RequestStop();
+    close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!AskYesNo(this, QString::fromUtf8(kExitQuestion))) {
+    if (workspace_.IsShutDown()) {
+        event->accept();
+        return;
+    }
+    // Asked once: while the work ends the window only waits for it.
+    if (workspace_.ShuttingDown() || !AskYesNo(this, QString::fromUtf8(kExitQuestion))) {
         event->ignore();
         return;
     }
-    SaveSettings();
-    event->accept();
+    CommitEdits();
+    // No box of a stopped run stands in the way of the end.
+    messages_->Close();
+    workspace_.Shutdown();
+    if (workspace_.IsShutDown()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    setEnabled(false);
+}
+
+void MainWindow::ShutDown(const QString& error) {
+    if (!error.isEmpty()) ShowError(this, error);
+    if (isVisible()) close();
 }
 
 void MainWindow::ShowAbout() {
@@ -565,12 +544,12 @@ void MainWindow::OpenHelpFile() {
 }
 
 void MainWindow::ZipOriginals() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.zipOriginals)) return;
     zip_->Run();
 }
 
 void MainWindow::PrintContactSheet() {
-    if (isprocessing()) return;
+    if (!Allowed(actions_.printContactSheet)) return;
     sheetPrinter_->PrintOnDemand();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// MainWindow: the one window of the program. It owns the settings store, the
-// image list and the run, shows them, and turns menu entries, buttons and
-// pop-up menus into calls of the core's operations. Long work (adding,
-// thumbnails, runs) happens off this thread and comes back as queued signals.
+// MainWindow: the one window of the program. It lays out and binds: the
+// workspace owns the settings, the image list, the run and every background
+// task; the window shows them and turns menu entries, buttons and pop-up
+// menus into their operations.
 
 #include <QMainWindow>
 #include <QMap>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/commands/main_actions.h"
+#include "app/workspace/workspace.h"
+#include "core/batch/run_driver.h"
 #include "core/batch/status_log.h"
-#include "core/imagelist/image_list.h"
-#include "core/settings/settings.h"
 
 class QLabel;
 class QMenu;
@@ -23,11 +23,11 @@ class QTabWidget;
 
 namespace mirovane::app {
 
-class AddingRunner;
 class ImageGrid;
 class ImageGridModel;
 class ContactSheetPrinter;
 class FullScreenPreview;
+class MessageQueue;
 class PreviewController;
 class PreviewPane;
 class PropertySheet;
@@ -45,14 +45,15 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Settings& settings() { return settings_; }
-    ImageList& list() { return list_; }
+    Settings& settings() { return workspace_.settings(); }
+    ImageList& list() { return workspace_.list(); }
+    Workspace& Work() { return workspace_; }
     const MainActions& actions() const { return actions_; }
 
     // The parts other windows and the tests reach.
     ImageGrid* Grid() const { return grid_; }
-    ImageGridModel* GridModel() const { return model_; }
-    RunController* Run() const { return run_; }
+    ImageGridModel* GridModel() const { return model_.get(); }
+    RunController* Run() { return &workspace_.Run(); }
     ThumbnailFiller* Thumbnails() const { return thumbs_; }
     PreviewPane* BeforePane() const { return before_; }
     PreviewPane* AfterPane() const { return after_; }
@@ -73,7 +74,7 @@ public:
     bool isprocessing() const;
     bool IsAdding() const;
     // The answer to "Do You Want to Include Sub Folders in the Search?" in force.
-    bool IncludeSubfolders() const { return includeSubfolders_; }
+    bool IncludeSubfolders() const { return workspace_.IncludeSubfolders(); }
 
     // Commits any value still being edited in a property sheet.
     void CommitEdits();
@@ -107,6 +108,8 @@ public slots:
     void CheckForUpdates();
 
 protected:
+    // Asks "Do You Want to Exit?" once; on Yes the workspace shuts down and
+    // the window closes once it has.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -115,12 +118,15 @@ private:
     void CreateCommands();
     void CreateLayout();
     void ReadSettings();
-    void SaveSettings();
-    // The one place that decides which command is enabled.
+    void ShutDown(const QString& error);
+    // Sets every command's enabled state from the window's state now.
     void UpdateCommandStates();
+    // Whether `command` may run now, however it was reached.
+    bool Allowed(QAction* command);
     void ShowCount();
-    // Zipping or collecting a contact sheet, off this thread.
-    bool Busy() const;
+    // Asks before a run whose outputs would replace source files of the list;
+    // false when the user says no.
+    bool ConfirmReplacedSources();
     void ShowProgress(int position, int maximum);
     void SettingChanged(const QString& name);
     void ShowPopup(const QPoint& globalPos);
@@ -131,21 +137,18 @@ private:
     void ShowLog();
     void RunProgress(int position, int maximum);
     void RunFinished();
-    // The run's messages are shown one after the other, never one inside another.
-    void ShowRunMessage(const QString& text, bool error);
-    void ShowPendingMessages();
+    void RunSummarised(const RunSummary& summary);
 
-    Settings settings_;
-    ImageList list_;
+    // First, so that it ends its work before any widget goes.
+    Workspace workspace_;
+    // Stops listening to the list before the workspace goes.
+    std::unique_ptr<ImageGridModel> model_;
     MainActions actions_;
 
     QMap<QAction*, QPushButton*> buttons_;
     QTabWidget* tabs_ = nullptr;
-    ImageGridModel* model_ = nullptr;
     ImageGrid* grid_ = nullptr;
-    AddingRunner* adder_ = nullptr;
     ThumbnailFiller* thumbs_ = nullptr;
-    RunController* run_ = nullptr;
     QList<PropertySheet*> sheets_;
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* previewSplitter_ = nullptr;
@@ -164,10 +167,7 @@ private:
     UpdateWindow* updateWindow_ = nullptr;
     UpdateChecker* updateChecker_ = nullptr;
 
-    bool includeSubfolders_ = true;
-    bool settingsSaved_ = false;
-    QList<QPair<QString, bool>> pendingMessages_;
-    bool showingMessage_ = false;
+    MessageQueue* messages_ = nullptr;
 };
 
 }  // namespace mirovane::app

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace mirovane::app {
@@ -26,6 +28,19 @@ void StatusBox::ShowLines(const std::vector<std::string>& lines) {
     QStringList text;
     for (const std::string& line : lines) text << QString::fromStdString(line);
     log_->setPlainText(text.join(QLatin1Char('\n')));
+    // A failed row's line stands out among the many that went well.
+    QTextCharFormat error;
+    error.setForeground(ErrorColour());
+    for (QTextBlock block = log_->document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.text().startsWith(QStringLiteral("Error "))) continue;
+        QTextCursor line(block);
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        line.setCharFormat(error);
+    }
+}
+
+QColor StatusBox::ErrorColour() {
+    return QColor(0xB0, 0x00, 0x20);
 }
 
 QString StatusBox::Text() const {

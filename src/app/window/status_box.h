@@ -2,6 +2,7 @@
 // The "Status" group: the read-only status log (newest line first) and the
 // small marquee bar shown only while images are being added.
 
+#include <QColor>
 #include <QGroupBox>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@ class StatusBox : public QGroupBox {
 public:
     explicit StatusBox(QWidget* parent = nullptr);
 
-    // Shows the log's lines, newest first.
+    // Shows the log's lines, newest first, its "Error ..." lines in ErrorColour().
     void ShowLines(const std::vector<std::string>& lines);
+    static QColor ErrorColour();
+    // The log's text field.
+    QPlainTextEdit* LogView() const { return log_; }
     QString Text() const;
     void SetMarqueeVisible(bool visible);
     bool MarqueeVisible() const;

@@ -10,6 +10,7 @@
 
 #include "app/window/app_texts.h"
 #include "app/window/dialogs.h"
+#include "app/workspace/background_task.h"
 
 namespace mirovane::app {
 
@@ -45,27 +46,22 @@ void UpdateWindow::ShowNewer(const UpdateCheck& check, const UpdateAddresses& ad
     activateWindow();
 }
 
-UpdateChecker::UpdateChecker(UpdateWindow& window, QWidget* parent)
-    : QObject(parent), window_(window), parent_(parent) {}
-
-UpdateChecker::~UpdateChecker() {
-    if (worker_.joinable()) worker_.join();
-}
+UpdateChecker::UpdateChecker(UpdateWindow& window, BackgroundTask& task, QWidget* parent)
+    : QObject(parent), window_(window), parent_(parent), task_(task) {}
 
 void UpdateChecker::Check() {
     if (busy_) return;
-    if (worker_.joinable()) worker_.join();
     busy_ = true;
     const UpdateAddresses addresses = ConfiguredUpdateAddresses();
-    worker_ = std::thread([this, addresses, own = kVersion.toStdString()] {
-        const UpdateCheck check = CheckForUpdates(own, addresses.version);
-        QMetaObject::invokeMethod(
-            this, [this, check, addresses] { Show(check, addresses); }, Qt::QueuedConnection);
-    });
+    task_.Start(
+        [this, addresses, own = kVersion.toStdString()](std::stop_token stop, BackgroundTask::Generation generation) {
+            const UpdateCheck check = CheckForUpdates(own, addresses.version);
+            if (stop.stop_requested()) return;  // the program ends
+            task_.Post(generation, [this, check, addresses] { Show(check, addresses); });
+        });
 }
 
 void UpdateChecker::Show(const UpdateCheck& check, const UpdateAddresses& addresses) {
-    if (worker_.joinable()) worker_.join();
     busy_ = false;
     if (check.outcome == UpdateCheck::Outcome::NewerVersion)
         window_.ShowNewer(check, addresses);

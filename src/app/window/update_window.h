@@ -1,12 +1,11 @@
 #pragma once
-// Help > Check for Updates: the version check on a worker thread (a dead
-// network never freezes the window), its outcome in a message box, and the
+// Help > Check for Updates: the version check as a background task (a dead
+// network never freezes the window, and ending the program stops it), its outcome in a message box, and the
 // "Update Info" window with the two installer buttons when a newer version
 // exists.
 
 #include <QDialog>
 #include <QObject>
-#include <thread>
 
 #include "core/update/version_check.h"
 
@@ -14,6 +13,8 @@ class QLabel;
 class QPushButton;
 
 namespace mirovane::app {
+
+class BackgroundTask;
 
 class UpdateWindow : public QDialog {
     Q_OBJECT
@@ -37,8 +38,7 @@ private:
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
-    UpdateChecker(UpdateWindow& window, QWidget* parent);
-    ~UpdateChecker() override;
+    UpdateChecker(UpdateWindow& window, BackgroundTask& task, QWidget* parent);
 
     // The command; a second request while one is under way is dropped.
     void Check();
@@ -53,7 +53,7 @@ private:
 
     UpdateWindow& window_;
     QWidget* parent_;
-    std::thread worker_;
+    BackgroundTask& task_;
     bool busy_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/workspace/background_task.h"
 #include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imagelist/adding.h"
@@ -26,15 +27,20 @@ std::vector<std::string> ToStd(const QStringList& paths) {
 
 }  // namespace
 
-AddingRunner::AddingRunner(RowsHandler rows, LineHandler line, QObject* parent)
-    : QObject(parent), rows_(std::move(rows)), line_(std::move(line)) {
+AddingRunner::AddingRunner(BackgroundTask& task) : task_(task) {
     drain_.setInterval(kDrainInterval);
     connect(&drain_, &QTimer::timeout, this, &AddingRunner::Drain);
 }
 
-AddingRunner::~AddingRunner() {
-    stop_.request_stop();
-    if (worker_.joinable()) worker_.join();
+void AddingRunner::SetHandlers(RowsHandler rows, LineHandler line) {
+    rows_ = std::move(rows);
+    line_ = std::move(line);
+}
+
+void AddingRunner::Stop() {
+    stopped_ = true;
+    waiting_.clear();
+    task_.Cancel();
 }
 
 void AddingRunner::Post(std::function<void()> call) {
@@ -59,6 +65,7 @@ void AddingRunner::Drain() {
 }
 
 void AddingRunner::Submit(Request request) {
+    if (stopped_) return;
     waiting_.push_back(std::move(request));
     if (busy_) return;
     busy_ = true;
@@ -68,8 +75,7 @@ void AddingRunner::Submit(Request request) {
 }
 
 void AddingRunner::StartNext() {
-    if (worker_.joinable()) worker_.join();
-    if (waiting_.empty() || stop_.stop_requested()) {
+    if (waiting_.empty() || stopped_) {
         busy_ = false;
         drain_.stop();
         emit Finished();
@@ -77,8 +83,7 @@ void AddingRunner::StartNext() {
     }
     Request request = std::move(waiting_.front());
     waiting_.pop_front();
-    worker_ = std::thread([this, request = std::move(request)] {
-        const StopScope scope(stop_.get_token());
+    task_.Start([this, request = std::move(request)](std::stop_token, BackgroundTask::Generation) {
         auto batch = std::make_shared<std::vector<ImageEntry>>();
         auto lastFlush = std::chrono::steady_clock::now();
         auto flush = [&] {

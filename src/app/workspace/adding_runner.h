@@ -1,6 +1,6 @@
 #pragma once
 // Adding images off the window's thread: the folder search and the EXIF
-// look-ups of the three ways of adding run on a worker thread, and the made
+// look-ups of the three ways of adding run as a background task, and the made
 // rows come back to the window in batches through the event loop, so that
 // a large addition never blocks the window and the count grows visibly.
 // Additions asked for while one runs wait their turn.
@@ -11,13 +11,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "core/imagelist/image_list.h"
 
 namespace mirovane::app {
+
+class BackgroundTask;
 
 class AddingRunner : public QObject {
     Q_OBJECT
@@ -31,12 +31,15 @@ public:
     using RowsHandler = std::function<void(std::vector<ImageEntry> rows)>;
     using LineHandler = std::function<void(const QString& line)>;
 
-    // `rows` and `line` are called on the window's thread, in order.
-    AddingRunner(RowsHandler rows, LineHandler line, QObject* parent = nullptr);
-    ~AddingRunner() override;
+    explicit AddingRunner(BackgroundTask& task);
 
+    // Where the made rows and the log lines go: called on the window's
+    // thread, in order.
+    void SetHandlers(RowsHandler rows, LineHandler line);
     void Submit(Request request);
     bool Busy() const { return busy_; }
+    // The program ends: the search stops where it is and nothing waiting starts.
+    void Stop();
 
 signals:
     // The first waiting addition starts / the last one has ended.
@@ -54,9 +57,8 @@ private:
     RowsHandler rows_;
     LineHandler line_;
     std::deque<Request> waiting_;
-    std::thread worker_;
-    // Closing the window stops a search where it is, not after it.
-    std::stop_source stop_;
+    BackgroundTask& task_;
+    bool stopped_ = false;
     std::mutex inboxMutex_;
     std::deque<std::function<void()>> inbox_;
     QTimer drain_;

@@ -1,26 +1,23 @@
 #include "app/workspace/run_controller.h"
 
 #include "app/bridge/raster_image.h"
+#include "app/workspace/background_task.h"
 
 namespace mirovane::app {
 
-RunController::RunController(Settings& settings, ImageList& list, QObject* parent)
-    : QObject(parent), runner_(settings, list, *this) {
+RunController::RunController(Settings& settings, ImageList& list, BackgroundTask& task)
+    : runner_(settings, list, *this), task_(task) {
     qRegisterMetaType<mirovane::PreviewPanel>("mirovane::PreviewPanel");
+    qRegisterMetaType<mirovane::RunSummary>("mirovane::RunSummary");
     runner_.Log().SetListener([this](const std::string&) { emit LogChanged(); });
-}
-
-RunController::~RunController() {
-    // jthread: asks the run to stop and waits for it.
 }
 
 bool RunController::Start() {
     if (active_) return false;
-    if (worker_.joinable()) worker_.join();
     active_ = true;
-    // A fresh thread brings a fresh stop request: a stop asked for before this
+    // A fresh job brings a fresh stop request: a stop asked for before this
     // run never reaches it.
-    worker_ = std::jthread([this](std::stop_token stop) {
+    task_.Start([this](std::stop_token stop, BackgroundTask::Generation) {
         try {
             runner_.StartBatch(stop);
         } catch (const std::exception& e) {
@@ -30,6 +27,10 @@ bool RunController::Start() {
         emit Finished();
     });
     return true;
+}
+
+void RunController::RequestStop() {
+    task_.RequestStop();
 }
 
 void RunController::Progress(int position, int maximum) {
@@ -76,6 +77,10 @@ void RunController::RowFailed(int, const CoreError& error) {
 
 void RunController::PrintContactSheet() {
     emit ContactSheetPrintRequested();
+}
+
+void RunController::Finished(RunSummary summary) {
+    emit Summarised(summary);
 }
 
 }  // namespace mirovane::app

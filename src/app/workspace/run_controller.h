@@ -1,28 +1,28 @@
 #pragma once
-// A batch run from the window: Start hands the core's BatchRunner to a
-// worker thread; what the run reports comes back to the window as queued
-// signals. Stop only requests a stop on the run's stop token.
+// A batch run from the window: Start hands the core's BatchRunner to the
+// run's background task; what the run reports comes back to the window as
+// queued signals. Stop only requests a stop on the run's stop token.
 
 #include <QImage>
 #include <QObject>
 #include <atomic>
-#include <thread>
 
 #include "core/batch/contact_sheet.h"
 #include "core/batch/run_driver.h"
 
 namespace mirovane::app {
 
+class BackgroundTask;
+
 class RunController : public QObject, public RunObserver {
     Q_OBJECT
 public:
-    RunController(Settings& settings, ImageList& list, QObject* parent = nullptr);
-    ~RunController() override;
+    RunController(Settings& settings, ImageList& list, BackgroundTask& task);
 
     // The Start command: false (nothing started) while a run is in progress.
     bool Start();
     // The Stop command (and File > Exit).
-    void RequestStop() { worker_.request_stop(); }
+    void RequestStop();
     // From the moment Start hands over until the run has returned.
     bool isprocessing() const { return active_; }
 
@@ -47,6 +47,8 @@ signals:
     void LogChanged();
     // The run has returned; isprocessing() is false again.
     void Finished();
+    // How a run that started went (before Finished; none for a refused start).
+    void Summarised(const mirovane::RunSummary& summary);
 
 private:
     void Progress(int position, int maximum) override;
@@ -61,9 +63,10 @@ private:
     void AddToContactSheet(int row, const WorkImage& image, const std::string& outputName) override;
     void PrintContactSheet() override;
     void RowFailed(int row, const CoreError& error) override;
+    void Finished(RunSummary summary) override;
 
     BatchRunner runner_;
-    std::jthread worker_;
+    BackgroundTask& task_;
     std::atomic<bool> active_{false};
     std::atomic<int> previewWidth_{0};
     ContactSheetGallery* gallery_ = nullptr;

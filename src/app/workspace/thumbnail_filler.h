@@ -1,20 +1,20 @@
 #pragma once
 // Filling the pictures of the grid's visible rows. A timer of 800 ms looks
 // whether the row count or the first visible row changed since the last
-// fill (`lastcount`, `lastpos`) and fills the visible rows again. The files
-// are decoded on a worker thread, which hands each picture to its row in the
+// fill (`lastcount`, `lastpos`), or whether the grid now shows rows below
+// the last one filled, and fills the visible rows again. The files are
+// decoded as a background task, which hands each picture to its row in the
 // list by the row's id (a row deleted meanwhile gets none); the grid hears
 // of it from the list. A newer fill, a deletion or a clearing stops the fill
-// in progress at its next row.
+// in progress where it is, even inside a decode, and the window never waits
+// for it.
 
 #include <QObject>
 #include <QTimer>
-#include <atomic>
-#include <stop_token>
-#include <thread>
 
 namespace mirovane::app {
 
+class BackgroundTask;
 class ImageGrid;
 
 class ThumbnailFiller : public QObject {
@@ -22,8 +22,7 @@ class ThumbnailFiller : public QObject {
 public:
     static constexpr int kPeriodMs = 800;
 
-    ThumbnailFiller(ImageGrid* grid, QObject* parent = nullptr);
-    ~ThumbnailFiller() override;
+    ThumbnailFiller(ImageGrid* grid, BackgroundTask& task, QObject* parent = nullptr);
 
     void StartTimer() { timer_.start(); }
     void StopTimer() { timer_.stop(); }
@@ -42,13 +41,10 @@ signals:
 
 private:
     void Tick();
-    void JoinWorker();
 
     ImageGrid* grid_;
+    BackgroundTask& task_;
     QTimer timer_;
-    std::thread worker_;
-    std::atomic<unsigned> generation_{0};
-    std::stop_source stop_;  // the running fill's
     bool ispopulateview_ = false;
 };
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/window/dialogs.h"
+#include "app/workspace/background_task.h"
 #include "core/batch/zip_originals.h"
+#include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 
 namespace mirovane::app {
@@ -26,11 +28,8 @@ std::string SuggestedName() {
 
 }  // namespace
 
-ZipCommand::ZipCommand(ImageList& list, QWidget* window) : QObject(window), list_(list), window_(window) {}
-
-ZipCommand::~ZipCommand() {
-    if (worker_.joinable()) worker_.join();
-}
+ZipCommand::ZipCommand(ImageList& list, BackgroundTask& task, QWidget* window)
+    : QObject(window), list_(list), task_(task), window_(window) {}
 
 void ZipCommand::Run() {
     if (busy_) return;
@@ -45,28 +44,27 @@ void ZipCommand::Run() {
     // The rows as they are now; the worker never touches the list.
     std::vector<std::string> sources;
     for (int i = 0; i < list_.Count(); ++i) sources.push_back(list_.Row(i).SourcePath());
-    if (worker_.joinable()) worker_.join();
     busy_ = true;
     emit BusyChanged(true);
     emit Progress(0, 1000);
-    worker_ = std::thread([this, sources = std::move(sources), path = archive.toStdString()] {
+    task_.Start([this, sources = std::move(sources), path = archive.toStdString()](
+                    std::stop_token, BackgroundTask::Generation generation) {
         QString error;
         try {
-            ZipFiles(sources, path, [this](double fraction) {
+            ZipFiles(sources, path, [this, generation](double fraction) {
                 const int position = static_cast<int>(fraction * 1000);
-                QMetaObject::invokeMethod(
-                    this, [this, position] { emit Progress(position, 1000); }, Qt::QueuedConnection);
+                task_.Post(generation, [this, position] { emit Progress(position, 1000); });
             });
+        } catch (const CancelledError&) {
+            return;  // the program ends; no archive is left behind
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
-        QMetaObject::invokeMethod(
-            this, [this, error] { Finished(error); }, Qt::QueuedConnection);
+        task_.Post(generation, [this, error] { Finished(error); });
     });
 }
 
 void ZipCommand::Finished(const QString& error) {
-    if (worker_.joinable()) worker_.join();
     busy_ = false;
     emit Progress(1000, 1000);
     emit BusyChanged(false);

@@ -1,11 +1,11 @@
 #pragma once
 // Zip Originals from the window: the save dialog `zipdialog`, then the
-// archive written on a worker thread while the progress bar moves. Errors
+// archive written as a background task while the progress bar moves; ending
+// the program stops it and leaves no partial archive. Errors
 // come back to this thread and are shown in an error box naming the path.
 
 #include <QObject>
 #include <QString>
-#include <thread>
 
 class QWidget;
 
@@ -15,11 +15,12 @@ class ImageList;
 
 namespace mirovane::app {
 
+class BackgroundTask;
+
 class ZipCommand : public QObject {
     Q_OBJECT
 public:
-    ZipCommand(ImageList& list, QWidget* window);
-    ~ZipCommand() override;
+    ZipCommand(ImageList& list, BackgroundTask& task, QWidget* window);
 
     // The command: "There is No Photos" for an empty list; otherwise asks for
     // the archive and starts writing it. Nothing happens while busy.
@@ -37,8 +38,8 @@ private:
     void Finished(const QString& error);
 
     ImageList& list_;
+    BackgroundTask& task_;
     QWidget* window_;
-    std::thread worker_;
     bool busy_ = false;
 };
 

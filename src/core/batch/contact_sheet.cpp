@@ -14,6 +14,7 @@
 #include "core/batch/status_log.h"
 #include "core/codecs/codec.h"
 #include "core/codecs/image_io.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/common/new_file.h"
 #include "core/common/numbers.h"
@@ -231,6 +232,9 @@ bool AddToContactSheet(ContactSheetGallery& gallery, const ImageList& list, int 
         });
         if (workpic.Empty()) throw ImageError("empty image");
         ApplyOrientationText(workpic, OrientationFromExif(workpic.params.exif.orientation));
+    } catch (const CancelledError&) {
+        workpic.Clear();
+        throw;  // a stop is no loading error
     } catch (const std::exception&) {
         // Never shown with the image of the row before.
         workpic.Clear();
@@ -246,6 +250,7 @@ void PrepareContactSheet(ContactSheetGallery& gallery, const ImageList& list, Wo
     gallery.Clear();
     const int rows = list.Count();
     for (int i = 0; i < rows; ++i) {
+        ThrowIfStopped();
         if (progress) progress(i, rows - 1);
         AddToContactSheet(gallery, list, i, workpic, log);
     }

@@ -70,13 +70,15 @@ private:
 // The reload form of AddToContactSheet: loads the row's source file into
 // `workpic`, turns it upright by its EXIF orientation and appends it under
 // its full path. A source that cannot be loaded is left out and logged
-// ("Error Loading " + file name); false then. (The run's form appends the
+// ("Error Loading " + file name); false then. A stop ends it with
+// CancelledError, nothing logged. (The run's form appends the
 // processed WorkImage under the output name: ContactSheetGallery::Add.)
 bool AddToContactSheet(ContactSheetGallery& gallery, const ImageList& list, int row, WorkImage& workpic,
                        StatusLog& log);
 
 // Empties the gallery and appends every row's source. `progress` gets the
-// position of each row out of the last row's index.
+// position of each row out of the last row's index. A stop requested through
+// the thread's stop token (core/common/cancel.h) ends it with CancelledError.
 void PrepareContactSheet(ContactSheetGallery& gallery, const ImageList& list, WorkImage& workpic, StatusLog& log,
                          const std::function<void(int position, int maximum)>& progress = {});
 

@@ -42,6 +42,11 @@ std::string CompletionMessage(int count) {
     return "Completed Processing " + std::to_string(count) + (count == 1 ? " image" : " images");
 }
 
+std::string RunSummaryLine(const RunSummary& summary, const std::string& done) {
+    return (done.empty() ? std::to_string(summary.written) + " written" : done) + ", " +
+           std::to_string(summary.failed) + " failed, " + std::to_string(summary.missing) + " skipped (missing source)";
+}
+
 int BatchRunner::DefaultJobs() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -175,4 +175,8 @@ private:
 // "Completed Processing " + count + " image" (exactly one) or " images".
 std::string CompletionMessage(int count);
 
+// What a run did, as one line: "3 written, 1 failed, 0 skipped (missing
+// source)". `done`, when given, stands for the first count ("2 copied, 1 moved").
+std::string RunSummaryLine(const RunSummary& summary, const std::string& done = {});
+
 }  // namespace mirovane

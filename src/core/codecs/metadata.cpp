@@ -158,7 +158,17 @@ ExifCaptionTags ReadCaptionTags(const Exiv2::ExifData& exif) {
     return tags;
 }
 
-void ReadExif(const Exiv2::ExifData& exif, ExifInfo& info) {
+// exiv2 keeps the entries of a damaged block that no reader can use: one
+// whose type no TIFF reader knows (stray bytes, e.g. tag 0 of type 0) and one
+// emptied because its value lay past the end. Written into a TIFF's own
+// directory, libtiff refuses the first and complains of the second.
+bool IsUnusable(const Exiv2::Exifdatum& d) {
+    return d.typeId() < Exiv2::unsignedByte || d.typeId() > Exiv2::tiffIfd || d.size() == 0;
+}
+
+void ReadExif(const Exiv2::ExifData& read, ExifInfo& info) {
+    Exiv2::ExifData exif = read;
+    for (auto it = exif.begin(); it != exif.end();) it = IsUnusable(*it) ? exif.erase(it) : std::next(it);
     if (exif.empty()) return;
     info.present = true;
     Exiv2::Blob blob;

@@ -94,15 +94,20 @@ Previewer::Previewer(StatusLog& log) : log_(log) {
 
 PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
                                     std::stop_token stop, const SourceHandler& onSource) {
-    PreviewResult result;
     // `crow` is not moved when rows are deleted, so it may point past the
     // end, and the window may delete the row while this runs.
     ImageEntry entry;
     try {
         entry = list.Row(crow);
     } catch (const std::out_of_range&) {
-        return result;
+        return {};
     }
+    return PreviewEntry(entry, crow, column, settings, paneWidth, stop, onSource);
+}
+
+PreviewResult Previewer::PreviewEntry(const ImageEntry& entry, int crow, int column, Settings& settings, int paneWidth,
+                                      std::stop_token stop, const SourceHandler& onSource) {
+    PreviewResult result;
     result.outcome = PreviewOutcome::Cleared;
     if (!IsPreviewColumn(column)) return result;
 
@@ -142,9 +147,9 @@ PreviewResult Previewer::PreviewRow(const ImageList& list, int crow, int column,
     if (displayOnly) return result;
 
     const std::function<void()> stages[] = {
-        [&] { ApplyOrientation(workpic_, list, crow); },
+        [&] { ApplyOrientationText(workpic_, entry.Col_Orientation); },
         [&] { ApplyResizing(workpic_, borderpic_, settings); },
-        [&] { ApplyTextCaption(workpic_, borderpic_, settings, list, crow); },
+        [&] { ApplyTextCaption(workpic_, borderpic_, settings, entry, crow); },
         [&] { ApplyWatermark(workpic_, borderpic_, settings, watermarks_); },
         [&] { ApplyEffects(workpic_, borderpic_, settings); },
         [&] { ApplyImageProperties(workpic_, settings, kPreviewSourceQuality); },

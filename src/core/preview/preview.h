@@ -21,6 +21,7 @@
 namespace mirovane {
 
 class ImageList;
+struct ImageEntry;
 class Settings;
 class StatusLog;
 
@@ -78,6 +79,10 @@ public:
     using SourceHandler = std::function<void(const Raster& source, int fileWidth, int fileHeight)>;
     PreviewResult PreviewRow(const ImageList& list, int crow, int column, Settings& settings, int paneWidth,
                              std::stop_token stop = {}, const SourceHandler& onSource = {});
+    // The same for `entry`, a copy of the list's row `crow`: every stage reads
+    // this copy, so rows deleted or edited meanwhile change nothing of it.
+    PreviewResult PreviewEntry(const ImageEntry& entry, int crow, int column, Settings& settings, int paneWidth,
+                               std::stop_token stop = {}, const SourceHandler& onSource = {});
 
 private:
     StatusLog& log_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/common/cancel.h"
 #include "core/common/text.h"
 
 #ifndef MIROVANE_UPDATE_HOST
@@ -94,6 +95,11 @@ std::string FetchText(const std::string& url, std::chrono::milliseconds timeout)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, TakePiece);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    // A stop of the thread's work ends the transfer at curl's next check.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(
+        c, CURLOPT_XFERINFOFUNCTION,
+        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return StopRequested() ? 1 : 0; });
     if (curl_easy_perform(c) != CURLE_OK || body.tooLarge) return {};
     return Trim(body.text);
 }

@@ -32,7 +32,8 @@ UpdateAddresses ConfiguredUpdateAddresses();
 // caches, through the proxy the environment names (http_proxy, https_proxy,
 // no_proxy). Only http and https are spoken. Any failure (no network,
 // unknown host, an HTTP error status, no answer within `timeout`, a body
-// larger than a few kilobytes) gives the empty text.
+// larger than a few kilobytes) gives the empty text, as does a stop
+// requested through the thread's stop token (core/common/cancel.h).
 std::string FetchText(const std::string& url, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // A version text as a number: a decimal number with "." as its separator

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/batch/status_log.h"
 #include "core/batch/test_files.h"
 #include "core/codecs/image_io.h"
+#include "core/common/cancel.h"
 #include "core/common/errors.h"
 #include "core/imagelist/image_list.h"
 #include "core/settings/settings.h"
@@ -237,6 +239,33 @@ TEST(ContactSheetGallery, OnDemandSheetTakesTheSourcesAndLeavesOutWhatCannotBeLo
     EXPECT_EQ(gallery.Entry(1).Image().Height(), 40);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Error Loading broken.jpg"}));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {2, 2}}));
+}
+
+// Ending the program stops the collection: no further row is loaded and the
+// row cut short is no loading error.
+TEST(ContactSheetGallery, OnDemandSheetStopsOnRequest) {
+    TempFolder tmp;
+    WriteImage(tmp.Path("a.png"), 400, 300);
+    ImageList list;
+    for (int i = 0; i < 4; ++i) {
+        ImageEntry e;
+        e.Col_FilePath = tmp.Dir();
+        e.Col_Filename = "a.png";
+        list.Append(e);
+    }
+    ContactSheetGallery gallery;
+    WorkImage workpic;
+    StatusLog log;
+    std::stop_source stop;
+    const StopScope scope(stop.get_token());
+    EXPECT_THROW(PrepareContactSheet(gallery, list, workpic, log,
+                                     [&](int position, int) {
+                                         if (position == 1) stop.request_stop();
+                                     }),
+                 CancelledError);
+    EXPECT_GE(gallery.Count(), 1);
+    EXPECT_LE(gallery.Count(), 2);
+    EXPECT_EQ(log.Count(), 0u);
 }
 
 // TMPDIR pointed at `folder` while it lives: where the gallery keeps its file.

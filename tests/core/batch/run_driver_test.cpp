@@ -350,6 +350,7 @@ TEST_F(RunFixture, RowFailuresKeepPathStageAndReason) {
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(summary.written, 1);
     EXPECT_EQ(summary.count, 3);
+    EXPECT_EQ(RunSummaryLine(summary), "1 written, 1 failed, 1 skipped (missing source)");
 }
 
 TEST_F(RunFixture, AStopRequestedBeforeTheRunIsNotLost) {

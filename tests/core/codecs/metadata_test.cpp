@@ -197,6 +197,8 @@ TEST(Metadata, DamagedExifCostsOnlyWhatIsDamaged) {
         {"thumbnail past the end",
          ExifStructure({orientation, {0x0201, kLong, 1, 70000}, {0x0202, kLong, 1, 5000}}, 3)},
         {"directory loop", ExifStructure({orientation, {0x8769, kLong, 1, 8}}, 2)},
+        {"entry of type 0", ExifStructure({orientation, {0x0000, 0, 72, 1}}, 2)},
+        {"entry of a type past the TIFF types", ExifStructure({orientation, {0x0131, 20, 4, 0}}, 2)},
         // The EXIF directory at 38 claims 400 entries; its one real entry's
         // text follows at 56.
         {"EXIF directory count beyond the block",
@@ -223,6 +225,11 @@ TEST(Metadata, DamagedExifCostsOnlyWhatIsDamaged) {
         // What was kept can be written again.
         ASSERT_NO_THROW(SaveImage(tmp.Path("again.jpg"), image, FileFormat::JPEG));
         EXPECT_EQ(LoadParameters(tmp.Path("again.jpg")).exif.orientation, 6);
+        // In a TIFF the block's entries share the picture's own directory,
+        // where libtiff refuses what it cannot type.
+        ASSERT_NO_THROW(SaveImage(tmp.Path("again.tif"), image, FileFormat::TIFF));
+        EXPECT_EQ(TiffinfoComplaints(tmp.Path("again.tif")), "");
+        EXPECT_EQ(LoadParameters(tmp.Path("again.tif")).exif.orientation, 6);
     }
 }
 

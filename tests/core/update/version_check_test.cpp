@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "core/common/cancel.h"
 #include "support/http_server.h"
 
 namespace mirovane {
@@ -68,6 +70,17 @@ TEST_F(VersionCheck, NoAnswerGivesTheUnableMessage) {
         EXPECT_EQ(check.vernum, "v");
     }
     EXPECT_EQ(FetchText("file:///etc/hostname"), "");
+}
+
+// Ending the program ends a check under way: a stopped request gives
+// nothing, although the server answers.
+TEST_F(VersionCheck, StopEndsTheRequest) {
+    HttpServer server({200, "7.21"});
+    EXPECT_EQ(FetchText(server.Url()), "7.21");
+    std::stop_source stop;
+    stop.request_stop();
+    const StopScope scope(stop.get_token());
+    EXPECT_EQ(FetchText(server.Url()), "");
 }
 
 TEST_F(VersionCheck, OwnVersionThatIsNoNumber) {
