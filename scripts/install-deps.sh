@@ -32,6 +32,8 @@ PACKAGES=(
   webp man-db
   # the zsh completion check
   zsh
+  # the Debian package check that scripts/test ends with (scripts/package-deb)
+  lintian appstream dpkg-dev
   # a second reader of embedded colour profiles; running the tool as another user
   exiv2 util-linux
   # metadata fixtures written as other programs write them (XMP, EXIF, PNG eXIf)
