@@ -39,18 +39,18 @@ std::string Wrap(const std::string& text, const std::string& first, size_t inden
 }
 
 // "-o, --output DIR" or "    --stored" (long options line up).
-std::string Label(const OptionSpec& spec) {
-    std::string label = spec.names;
+std::string Label(const OptionEntry& entry) {
+    std::string label = entry.names;
     const size_t comma = label.find(',');
     if (comma != std::string::npos) label.replace(comma, 1, ", ");
     if (label.rfind("--", 0) == 0) label = "    " + label;
-    return spec.value.empty() ? label : label + " " + spec.value;
+    return entry.value.empty() ? label : label + " " + entry.value;
 }
 
 // Every name of an option: "-o", "--output".
-std::vector<std::string> Names(const OptionSpec& spec) {
+std::vector<std::string> Names(const OptionEntry& entry) {
     std::vector<std::string> names;
-    std::istringstream parts(spec.names);
+    std::istringstream parts(entry.names);
     for (std::string name; std::getline(parts, name, ',');) names.push_back(name);
     return names;
 }
@@ -85,7 +85,7 @@ std::string BashQuoted(const std::string& text) {
     return out + "'";
 }
 
-// Text inside a zsh _arguments spec: brackets and colons escaped.
+// Text inside one of zsh's _arguments descriptions: brackets and colons escaped.
 std::string ZshEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -122,13 +122,13 @@ std::string HelpText() {
     for (const OptionGroup& group : OptionTable()) {
         out += "\n" + group.title + ":\n";
         if (!group.intro.empty()) out += Wrap(group.intro, "  ", 2);
-        for (const OptionSpec& spec : group.options) {
-            std::string label = "  " + Label(spec);
+        for (const OptionEntry& entry : group.options) {
+            std::string label = "  " + Label(entry);
             if (label.size() + 1 >= kHelpColumn) {
                 out += label + "\n";
                 label.clear();
             }
-            out += Wrap(spec.help, label + std::string(kHelpColumn - label.size(), ' '), kHelpColumn);
+            out += Wrap(entry.help, label + std::string(kHelpColumn - label.size(), ' '), kHelpColumn);
         }
     }
     out += "\n" + Lines(t.captionTokens) + "\n";
@@ -152,12 +152,12 @@ std::string ManPage(const std::string& version) {
     for (const OptionGroup& group : OptionTable()) {
         out += ".SS " + group.title + "\n";
         if (!group.intro.empty()) out += Troff(group.intro) + "\n";
-        for (const OptionSpec& spec : group.options) {
+        for (const OptionEntry& entry : group.options) {
             std::string label;
-            for (const std::string& name : Names(spec))
+            for (const std::string& name : Names(entry))
                 label += (label.empty() ? "" : ", ") + ("\\fB" + Troff(name) + "\\fR");
-            if (!spec.value.empty()) label += " \\fI" + Troff(spec.value) + "\\fR";
-            out += ".TP\n" + label + "\n" + Troff(spec.help) + "\n";
+            if (!entry.value.empty()) label += " \\fI" + Troff(entry.value) + "\\fR";
+            out += ".TP\n" + label + "\n" + Troff(entry.help) + "\n";
         }
     }
     out += ".SH CAPTION TOKENS\n.nf\n" + Troff(Lines(t.captionTokens)) + "\n.fi\n";
@@ -231,15 +231,15 @@ _mirovane_batch() {
 )";
     std::string options;
     for (const OptionGroup& group : OptionTable()) {
-        for (const OptionSpec& spec : group.options) {
+        for (const OptionEntry& entry : group.options) {
             std::string names;
-            for (const std::string& name : Names(spec)) {
+            for (const std::string& name : Names(entry)) {
                 names += (names.empty() ? "" : "|") + name;
                 options += (options.empty() ? "" : " ") + name;
             }
-            if (spec.value.empty()) continue;
+            if (entry.value.empty()) continue;
             out += "        " + names + ")\n";
-            switch (spec.completes) {
+            switch (entry.completes) {
                 case Completes::Folder:
                     out += "            COMPREPLY=($(compgen -d -- \"$cur\"))\n";
                     break;
@@ -247,7 +247,7 @@ _mirovane_batch() {
                     out += "            COMPREPLY=($(compgen -f -- \"$cur\"))\n";
                     break;
                 case Completes::Choices:
-                    out += "            COMPREPLY=($(compgen -W " + BashQuoted(Lines(spec.words)) + " -- \"$cur\"))\n";
+                    out += "            COMPREPLY=($(compgen -W " + BashQuoted(Lines(entry.words)) + " -- \"$cur\"))\n";
                     break;
                 case Completes::Setting:
                     out += R"(            if [[ $cur == *=* ]]; then
@@ -296,10 +296,10 @@ std::string ZshCompletion() {
 _arguments -s -S \
 )";
     for (const OptionGroup& group : OptionTable()) {
-        for (const OptionSpec& spec : group.options) {
-            const std::vector<std::string> names = Names(spec);
+        for (const OptionEntry& entry : group.options) {
+            const std::vector<std::string> names = Names(entry);
             std::string head;
-            const std::string repeat = spec.completes == Completes::Setting ? "'*'" : "";
+            const std::string repeat = entry.completes == Completes::Setting ? "'*'" : "";
             if (names.size() > 1) {
                 head = repeat.empty() ? "'(" + names[0] + " " + names[1] + ")'" : repeat;
                 head += "{" + names[0] + "," + names[1] + "}'";
@@ -307,16 +307,16 @@ _arguments -s -S \
                 head = "'" + names[0];
             }
             std::string action;
-            switch (spec.completes) {
+            switch (entry.completes) {
                 case Completes::Folder:
                     action = "_files -/";
                     break;
                 case Completes::File:
-                    action = spec.words.empty() ? "_files" : "_files -g \"" + spec.words.front() + "\"";
+                    action = entry.words.empty() ? "_files" : "_files -g \"" + entry.words.front() + "\"";
                     break;
                 case Completes::Choices:
                     action = "(";
-                    for (const std::string& w : spec.words) action += (action.size() > 1 ? " " : "") + w;
+                    for (const std::string& w : entry.words) action += (action.size() > 1 ? " " : "") + w;
                     action += ")";
                     break;
                 case Completes::Setting:
@@ -325,8 +325,8 @@ _arguments -s -S \
                 case Completes::Nothing:
                     break;
             }
-            out += "    " + head + "[" + ZshEscaped(spec.summary) + "]";
-            if (!spec.value.empty()) out.append(":").append(ZshEscaped(spec.value)).append(":").append(action);
+            out += "    " + head + "[" + ZshEscaped(entry.summary) + "]";
+            if (!entry.value.empty()) out.append(":").append(ZshEscaped(entry.value)).append(":").append(action);
             out += "' \\\n";
         }
     }

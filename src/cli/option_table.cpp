@@ -347,7 +347,7 @@ const std::vector<OptionGroup>& OptionTable() {
 std::vector<std::string> LongOptionNames() {
     std::vector<std::string> names;
     for (const OptionGroup& group : OptionTable())
-        for (const OptionSpec& spec : group.options) names.push_back(spec.names.substr(spec.names.find("--")));
+        for (const OptionEntry& entry : group.options) names.push_back(entry.names.substr(entry.names.find("--")));
     return names;
 }
 

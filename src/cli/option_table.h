@@ -25,7 +25,7 @@ enum class Completes {
     Choices,  // the option's own words
 };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string names;    // "-o,--output"
     std::string value;    // "DIR"; empty for a flag
     std::string summary;  // a few words, for the zsh completion
@@ -39,7 +39,7 @@ struct OptionSpec {
 struct OptionGroup {
     std::string title;
     std::string intro;  // a paragraph before the group's options; may be empty
-    std::vector<OptionSpec> options;
+    std::vector<OptionEntry> options;
 };
 
 const std::vector<OptionGroup>& OptionTable();

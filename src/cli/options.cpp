@@ -24,7 +24,7 @@ Options ParseOptions(int argc, char** argv) {
     app.allow_extras();
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     for (const OptionGroup& group : OptionTable())
-        for (const OptionSpec& spec : group.options) spec.add(app, spec.names, o);
+        for (const OptionEntry& entry : group.options) entry.add(app, entry.names, o);
     // Writes the manual page or a completion script at build time; not for users.
     app.add_option("--generate-doc", o.generateDoc)->group("");
     app.add_option("paths", o.paths);
