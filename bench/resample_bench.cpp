@@ -1,6 +1,8 @@
 // The resampler on a 24-megapixel camera picture, against the time the same
 // picture takes to decode from JPEG: a 50 % Lanczos3 resize should cost less
-// than reading the file did.
+// than reading the file did. The web-export cases time the shape a fit into
+// 1600 x 1600 meets after a half-size decode, on one core, whole and one
+// pass at a time.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "core/imageops/geometry/resample.h"
+#include "core/imageops/geometry/resample_contributors.h"
+#include "core/imageops/geometry/resample_engine.h"
 #include "synthetic_photo.h"
 
 namespace mirovane {
@@ -97,6 +101,49 @@ void BM_Lanczos3To1920Wide24Megapixels(benchmark::State& state) {
     ResampleBench(state, 1920, -1);
 }
 BENCHMARK(BM_Lanczos3To1920Wide24Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 5656 x 4242 camera picture decoded at 1/2 and fitted into 1600 x 1600.
+constexpr int kFullWidth = 5656, kFullHeight = 4242;
+constexpr int kHalfWidth = kFullWidth / 2, kHalfHeight = kFullHeight / 2;
+constexpr int kWebWidth = 1600, kWebHeight = 1200;
+
+enum class Passes { both, horizontal, vertical };
+
+// One thread, so CPU time is the cost on one core. A pass timed alone has a
+// copy for its other pass (a Lanczos3 list at scale 1 is one tap of weight
+// 256); the vertical pass alone reads a source already 1600 wide.
+void WebExportBench(benchmark::State& state, Passes passes) {
+    const auto f = TResampleFilter::rfLanczos3;
+    const int sw = passes == Passes::vertical ? kWebWidth : kHalfWidth;
+    const int dh = passes == Passes::horizontal ? kHalfHeight : kWebHeight;
+    const Raster half = SyntheticPhoto(sw, kHalfHeight);
+    const Contributors cx = passes == Passes::vertical
+                                ? BuildFilterContributors(kWebWidth, kWebWidth, f)
+                                : BuildReducedFilterContributors(kHalfWidth, kFullWidth, 2.0, kWebWidth, f);
+    const Contributors cy = passes == Passes::horizontal
+                                ? BuildFilterContributors(kHalfHeight, kHalfHeight, f)
+                                : BuildReducedFilterContributors(kHalfHeight, kFullHeight, 2.0, kWebHeight, f);
+    Raster out(kWebWidth, dh, PixelFormat::ie24RGB);
+    for (auto _ : state) {
+        SeparableFilter8(half, out, 3, cx, cy, 1);
+        benchmark::DoNotOptimize(out.Data());
+    }
+}
+
+void BM_WebExportLanczos3OneCore(benchmark::State& state) {
+    WebExportBench(state, Passes::both);
+}
+BENCHMARK(BM_WebExportLanczos3OneCore)->Unit(benchmark::kMillisecond);
+
+void BM_WebExportHorizontalPassOneCore(benchmark::State& state) {
+    WebExportBench(state, Passes::horizontal);
+}
+BENCHMARK(BM_WebExportHorizontalPassOneCore)->Unit(benchmark::kMillisecond);
+
+void BM_WebExportVerticalPassOneCore(benchmark::State& state) {
+    WebExportBench(state, Passes::vertical);
+}
+BENCHMARK(BM_WebExportVerticalPassOneCore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mirovane

@@ -3,6 +3,7 @@
 mirovane_library(mv_geometry
   imageops/geometry/resize_filters.cpp
   imageops/geometry/resample_contributors.cpp
+  imageops/geometry/resample_kernels8.cpp
   imageops/geometry/resample_engine.cpp
   imageops/geometry/resample_simple.cpp
   imageops/geometry/resample.cpp

@@ -10,13 +10,16 @@
 
 #include "core/imageops/raster/raster.h"
 #include "core/imageops/geometry/resample_contributors.h"
+#include "core/imageops/geometry/resample_kernels8.h"
 
 namespace mirovane {
 
 // `src` and `dst` hold `channels` interleaved 8-bit samples per pixel
 // (1, 3 or 4) and already have their sizes: dst is cx.dstLength x cy.dstLength.
+// `units` picks narrower vector code than the processor's best (the results
+// are the same; tests compare them).
 void SeparableFilter8(const Raster& src, Raster& dst, int channels, const Contributors& cx, const Contributors& cy,
-                      int maxThreads = 0);
+                      int maxThreads = 0, VectorUnits units = VectorUnits::best);
 
 // The same for 16-bit samples (1 or 3 channels).
 void SeparableFilter16(const Raster& src, Raster& dst, int channels, const Contributors& cx, const Contributors& cy,

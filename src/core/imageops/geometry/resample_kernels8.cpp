@@ -1,0 +1,350 @@
+#include "core/imageops/geometry/resample_kernels8.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MV_X86_KERNELS 1
+#endif
+
+namespace mirovane {
+
+PairedTaps PairColumns(const Contributors& cx) {
+    PairedTaps t;
+    t.start.reserve(cx.dstLength + 1);
+    t.start.push_back(0);
+    for (int x = 0; x < cx.dstLength; ++x) {
+        int16_t w[2] = {};
+        int open = -1;  // pair of the entry being filled
+        const auto flush = [&] {
+            if (open < 0) return;
+            t.pair.push_back(open);
+            t.weights.push_back(PackWeights(w[0], w[1]));
+            w[0] = w[1] = 0;
+        };
+        bool filled[2] = {};
+        for (int k = cx.start[x]; k < cx.start[x + 1]; ++k) {
+            const int j = cx.index[k], p = j / 2, slot = j % 2;
+            if (p != open || filled[slot]) {
+                flush();
+                open = p;
+                filled[0] = filled[1] = false;
+            }
+            w[slot] = cx.weight[k];
+            filled[slot] = true;
+        }
+        flush();
+        t.start.push_back(static_cast<int>(t.pair.size()));
+    }
+    return t;
+}
+
+namespace {
+
+int16_t Low(int32_t packed) { return static_cast<int16_t>(packed & 0xffff); }
+int16_t High(int32_t packed) { return static_cast<int16_t>(static_cast<uint32_t>(packed) >> 16); }
+
+// Pair p of one row into its record slots; the odd column of a last pair
+// that has none reads 0.
+template <int C>
+void TransposePair(const uint8_t* s, int width, int p, int16_t* slots) {
+    const bool second = 2 * p + 1 < width;
+    for (int c = 0; c < C; ++c) {
+        slots[2 * c] = s[2 * p * C + c];
+        slots[2 * c + 1] = second ? s[(2 * p + 1) * C + c] : 0;
+    }
+}
+
+// Stores the settled lanes of destination x into the rows. The three-byte
+// pixels go out as four bytes while a later pixel overwrites the fourth.
+template <int C>
+inline void ScatterLanes(const uint8_t* q, int count, uint8_t* const* out, int x, bool last) {
+    const size_t at = static_cast<size_t>(x) * C;
+    if (C == 3 && !last) {
+        for (int r = 0; r < count; ++r) std::memcpy(out[r] + at, q + 3 * r, 4);
+    } else {
+        for (int r = 0; r < count; ++r) std::memcpy(out[r] + at, q + C * r, C);
+    }
+}
+
+// ---- plain C++ ----
+
+template <int C>
+void TransposePlain(const uint8_t* const* rows, int width, int16_t* block) {
+    const int pairs = (width + 1) / 2;
+    for (int r = 0; r < kLanes / C; ++r)
+        for (int p = 0; p < pairs; ++p) TransposePair<C>(rows[r], width, p, block + p * kRecord + 2 * C * r);
+}
+
+template <int C>
+void HorizontalPlain(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
+                     const float* reciprocals) {
+    const int D = static_cast<int>(taps.start.size()) - 1;
+    for (int x = 0; x < D; ++x) {
+        int32_t acc[kLanes] = {};
+        for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
+            const int16_t* rec = block + static_cast<size_t>(taps.pair[e]) * kRecord;
+            const int32_t w0 = Low(taps.weights[e]), w1 = High(taps.weights[e]);
+            for (int k = 0; k < kLanes; ++k) acc[k] += rec[2 * k] * w0 + rec[2 * k + 1] * w1;
+        }
+        uint8_t q[kLanes + 1];
+        for (int k = 0; k < kLanes; ++k) q[k] = SettleByte(acc[k], reciprocals[x]);
+        ScatterLanes<C>(q, count, out, x, x + 1 == D);
+    }
+}
+
+void VerticalTail(const RowPair* pairs, int count, size_t from, size_t width, uint8_t* out, float reciprocal) {
+    for (size_t x = from; x < width; ++x) {
+        int32_t acc = 0;
+        for (int i = 0; i < count; ++i)
+            acc += pairs[i].a[x] * Low(pairs[i].weights) + pairs[i].b[x] * High(pairs[i].weights);
+        out[x] = SettleByte(acc, reciprocal);
+    }
+}
+
+void VerticalPlain(const RowPair* pairs, int count, size_t width, uint8_t* out, float reciprocal) {
+    constexpr size_t kStep = 256;
+    size_t x0 = 0;
+    for (; x0 + kStep <= width; x0 += kStep) {
+        int32_t acc[kStep] = {};
+        for (int i = 0; i < count; ++i) {
+            const uint8_t *a = pairs[i].a + x0, *b = pairs[i].b + x0;
+            const int32_t w0 = Low(pairs[i].weights), w1 = High(pairs[i].weights);
+            for (size_t k = 0; k < kStep; ++k) acc[k] += a[k] * w0 + b[k] * w1;
+        }
+        for (size_t k = 0; k < kStep; ++k) out[x0 + k] = SettleByte(acc[k], reciprocal);
+    }
+    VerticalTail(pairs, count, x0, width, out, reciprocal);
+}
+
+#ifdef MV_X86_KERNELS
+
+// ---- AVX2 ----
+
+#define MV_AVX2 __attribute__((target("avx2")))
+
+MV_AVX2 inline void Store12(int16_t* to, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), v);
+    const int32_t top = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+    std::memcpy(to + 4, &top, 4);
+}
+
+// One row into its slots of every record: 16 source bytes at a time, spread
+// to 16-bit samples in record order by a byte shuffle.
+template <int C>
+MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int16_t* slots) {
+    const int pairs = (width + 1) / 2, bytes = width * C;
+    int p = 0;
+    if constexpr (C == 1) {
+        for (; 2 * p + 16 <= bytes; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * p));
+            const __m128i lo = _mm_cvtepu8_epi16(v), hi = _mm_cvtepu8_epi16(_mm_srli_si128(v, 8));
+            const __m128i halves[2] = {lo, hi};
+            for (int h = 0; h < 2; ++h) {
+                alignas(16) int32_t d[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(d), halves[h]);
+                for (int i = 0; i < 4; ++i) std::memcpy(slots + (p + 4 * h + i) * kRecord, &d[i], 4);
+            }
+        }
+    } else if constexpr (C == 3) {
+        const __m128i m0 = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+        const __m128i m1 = _mm_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+        for (; 6 * p + 16 <= bytes; p += 2) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 6 * p));
+            Store12(slots + p * kRecord, _mm_shuffle_epi8(v, m0));
+            Store12(slots + (p + 1) * kRecord, _mm_shuffle_epi8(v, m1));
+        }
+    } else {
+        const __m128i m0 = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+        const __m128i m1 = _mm_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+        for (; 8 * p + 16 <= bytes; p += 2) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + p * kRecord), _mm_shuffle_epi8(v, m0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + (p + 1) * kRecord), _mm_shuffle_epi8(v, m1));
+        }
+    }
+    for (; p < pairs; ++p) TransposePair<C>(s, width, p, slots + p * kRecord);
+}
+
+template <int C>
+MV_AVX2 void TransposeAvx2(const uint8_t* const* rows, int width, int16_t* block) {
+    for (int r = 0; r < kLanes / C; ++r) TransposeRowAvx2<C>(rows[r], width, block + 2 * C * r);
+}
+
+// Eight 32-bit lanes divided and truncated as SettleByte does (the clamp
+// comes with the saturating packs).
+MV_AVX2 inline __m256i SettleAvx2(__m256i sum, __m256 reciprocal) {
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), reciprocal));
+}
+
+// Sixteen quotients in lane order as 16-bit values (signed saturation keeps
+// every out-of-range value out of range).
+MV_AVX2 inline __m256i Pack16Avx2(__m256i a, __m256i b) {
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+}
+
+template <int C>
+MV_AVX2 void HorizontalAvx2(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
+                            const float* reciprocals) {
+    const int D = static_cast<int>(taps.start.size()) - 1;
+    for (int x = 0; x < D; ++x) {
+        __m256i acc[6];
+        for (auto& a : acc) a = _mm256_setzero_si256();
+        for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
+            const auto* rec = reinterpret_cast<const __m256i*>(block + static_cast<size_t>(taps.pair[e]) * kRecord);
+            const __m256i w = _mm256_set1_epi32(taps.weights[e]);
+            for (int i = 0; i < 6; ++i) acc[i] = _mm256_add_epi32(acc[i], _mm256_madd_epi16(_mm256_load_si256(rec + i), w));
+        }
+        const __m256 r = _mm256_set1_ps(reciprocals[x]);
+        __m256i q[6];
+        for (int i = 0; i < 6; ++i) q[i] = SettleAvx2(acc[i], r);
+        const __m256i v0 = Pack16Avx2(q[0], q[1]), v1 = Pack16Avx2(q[2], q[3]), v2 = Pack16Avx2(q[4], q[5]);
+        alignas(32) uint8_t bytes[64];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v2), 0xD8));
+        ScatterLanes<C>(bytes, count, out, x, x + 1 == D);
+    }
+}
+
+MV_AVX2 inline __m256i Widen16Avx2(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// 32 samples at a time. Interleaving two rows' 16-bit samples and packing
+// the sums back both work within 128-bit halves, so the samples come out in
+// their own order.
+MV_AVX2 void VerticalAvx2(const RowPair* pairs, int count, size_t width, uint8_t* out, float reciprocal) {
+    const __m256 r = _mm256_set1_ps(reciprocal);
+    size_t x0 = 0;
+    for (; x0 + 32 <= width; x0 += 32) {
+        __m256i acc[4];
+        for (auto& a : acc) a = _mm256_setzero_si256();
+        for (int i = 0; i < count; ++i) {
+            const __m256i w = _mm256_set1_epi32(pairs[i].weights);
+            for (int h = 0; h < 2; ++h) {
+                const __m256i a = Widen16Avx2(pairs[i].a + x0 + 16 * h), b = Widen16Avx2(pairs[i].b + x0 + 16 * h);
+                acc[2 * h] = _mm256_add_epi32(acc[2 * h], _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
+                acc[2 * h + 1] = _mm256_add_epi32(acc[2 * h + 1], _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
+            }
+        }
+        const __m256i v0 = _mm256_packs_epi32(SettleAvx2(acc[0], r), SettleAvx2(acc[1], r));
+        const __m256i v1 = _mm256_packs_epi32(SettleAvx2(acc[2], r), SettleAvx2(acc[3], r));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+    }
+    VerticalTail(pairs, count, x0, width, out, reciprocal);
+}
+
+// ---- AVX-512 (BW, VNNI) ----
+
+// GCC 12.2 warns inside its own headers about the undefined source these
+// intrinsics pass to their unmasked forms (fixed in GCC 12.3).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define MV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni")))
+
+MV_AVX512 inline __m512i SettleAvx512(__m512i sum, __m512 reciprocal) {
+    return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(sum), reciprocal));
+}
+
+template <int C>
+MV_AVX512 void HorizontalAvx512(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
+                                const float* reciprocals) {
+    const int D = static_cast<int>(taps.start.size()) - 1;
+    const __m512i zero = _mm512_setzero_si512();
+    for (int x = 0; x < D; ++x) {
+        __m512i acc0 = zero, acc1 = zero, acc2 = zero;
+        for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
+            const auto* rec = reinterpret_cast<const __m512i*>(block + static_cast<size_t>(taps.pair[e]) * kRecord);
+            const __m512i w = _mm512_set1_epi32(taps.weights[e]);
+            acc0 = _mm512_dpwssd_epi32(acc0, _mm512_load_si512(rec), w);
+            acc1 = _mm512_dpwssd_epi32(acc1, _mm512_load_si512(rec + 1), w);
+            acc2 = _mm512_dpwssd_epi32(acc2, _mm512_load_si512(rec + 2), w);
+        }
+        const __m512 r = _mm512_set1_ps(reciprocals[x]);
+        alignas(64) uint8_t bytes[64];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes),
+                        _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc0, r), zero)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16),
+                        _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc1, r), zero)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32),
+                        _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc2, r), zero)));
+        ScatterLanes<C>(bytes, count, out, x, x + 1 == D);
+    }
+}
+
+// 64 samples at a time, in the same lane order as the AVX2 loop.
+MV_AVX512 void VerticalAvx512(const RowPair* pairs, int count, size_t width, uint8_t* out, float reciprocal) {
+    const __m512 r = _mm512_set1_ps(reciprocal);
+    const __m512i zero = _mm512_setzero_si512();
+    size_t x0 = 0;
+    for (; x0 + 64 <= width; x0 += 64) {
+        __m512i acc[4] = {zero, zero, zero, zero};
+        for (int i = 0; i < count; ++i) {
+            const __m512i w = _mm512_set1_epi32(pairs[i].weights);
+            for (int h = 0; h < 2; ++h) {
+                const __m512i a = _mm512_cvtepu8_epi16(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[i].a + x0 + 32 * h)));
+                const __m512i b = _mm512_cvtepu8_epi16(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[i].b + x0 + 32 * h)));
+                acc[2 * h] = _mm512_dpwssd_epi32(acc[2 * h], _mm512_unpacklo_epi16(a, b), w);
+                acc[2 * h + 1] = _mm512_dpwssd_epi32(acc[2 * h + 1], _mm512_unpackhi_epi16(a, b), w);
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            const __m512i v = _mm512_packs_epi32(SettleAvx512(acc[2 * h], r), SettleAvx512(acc[2 * h + 1], r));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0 + 32 * h),
+                                _mm512_cvtusepi16_epi8(_mm512_max_epi16(v, zero)));
+        }
+    }
+    VerticalTail(pairs, count, x0, width, out, reciprocal);
+}
+#pragma GCC diagnostic pop
+
+#endif  // MV_X86_KERNELS
+
+template <int C>
+constexpr Kernels8 kPlain = {TransposePlain<C>, HorizontalPlain<C>, VerticalPlain};
+#ifdef MV_X86_KERNELS
+template <int C>
+constexpr Kernels8 kAvx2 = {TransposeAvx2<C>, HorizontalAvx2<C>, VerticalAvx2};
+template <int C>
+constexpr Kernels8 kAvx512 = {TransposeAvx2<C>, HorizontalAvx512<C>, VerticalAvx512};
+#endif
+
+template <int C>
+const Kernels8& Pick(VectorUnits units) {
+#ifdef MV_X86_KERNELS
+    if (units == VectorUnits::avx512) return kAvx512<C>;
+    if (units == VectorUnits::avx2) return kAvx2<C>;
+#endif
+    return kPlain<C>;
+}
+
+VectorUnits Widest() {
+#ifdef MV_X86_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni"))
+        return VectorUnits::avx512;
+    if (__builtin_cpu_supports("avx2")) return VectorUnits::avx2;
+#endif
+    return VectorUnits::plain;
+}
+
+}  // namespace
+
+bool HaveVectorUnits(VectorUnits units) {
+    static const VectorUnits widest = Widest();
+    return units == VectorUnits::best || units == VectorUnits::plain || units >= widest;
+}
+
+const Kernels8& KernelsFor(int channels, VectorUnits units) {
+    static const VectorUnits widest = Widest();
+    if (units == VectorUnits::best || !HaveVectorUnits(units)) units = widest;
+    return channels == 1 ? Pick<1>(units) : channels == 3 ? Pick<3>(units) : Pick<4>(units);
+}
+
+}  // namespace mirovane
