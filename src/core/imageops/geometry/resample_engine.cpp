@@ -249,8 +249,16 @@ void Run8(const Raster& src, Raster& dst, int channels, const Contributors& cx, 
                     in[i] = i < count ? src.Row(r + i) : zeros.data();
                     out[i] = s.mid.data() + (r - lo + i) * midStride;
                 }
-                kernels.transpose(in, S, s.block.get());
-                kernels.horizontal(s.block.get(), count, out, taps, rcpX.data());
+                // Records are laid out just ahead of the destinations that
+                // read them, so both stay in the first-level cache.
+                for (int x0 = 0, done = 0; x0 < cx.dstLength; x0 += kStripColumns) {
+                    const int x1 = std::min(cx.dstLength, x0 + kStripColumns);
+                    if (taps.reach[x1 - 1] > done) {
+                        kernels.transpose(in, S, done, taps.reach[x1 - 1], s.block.get());
+                        done = taps.reach[x1 - 1];
+                    }
+                    kernels.horizontal(s.block.get(), count, out, taps, rcpX.data(), x0, x1);
+                }
             }
             for (int y = y0; y < y1; ++y) {
                 const auto row = [&](int t) { return s.mid.data() + static_cast<size_t>(cy.index[t] - lo) * midStride; };

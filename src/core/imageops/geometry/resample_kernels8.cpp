@@ -1,5 +1,6 @@
 #include "core/imageops/geometry/resample_kernels8.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -35,6 +36,9 @@ PairedTaps PairColumns(const Contributors& cx) {
         }
         flush();
         t.start.push_back(static_cast<int>(t.pair.size()));
+        int reach = x > 0 ? t.reach.back() : 0;
+        for (int e = t.start[x]; e < t.start[x + 1]; ++e) reach = std::max(reach, t.pair[e] + 1);
+        t.reach.push_back(reach);
     }
     return t;
 }
@@ -55,42 +59,45 @@ void TransposePair(const uint8_t* s, int width, int p, int16_t* slots) {
     }
 }
 
-// Stores the settled lanes of destination x into the rows. The three-byte
-// pixels go out as four bytes while a later pixel overwrites the fourth.
+// The settled lanes of destinations x0 .. x1 - 1, one 64-byte line each,
+// go out row by row once the whole strip is done (read back at once, the
+// narrow loads would wait for the wide stores to land). Three-byte pixels go
+// out as four bytes while a later pixel overwrites the fourth.
 template <int C>
-inline void ScatterLanes(const uint8_t* q, int count, uint8_t* const* out, int x, bool last) {
-    const size_t at = static_cast<size_t>(x) * C;
-    if (C == 3 && !last) {
-        for (int r = 0; r < count; ++r) std::memcpy(out[r] + at, q + 3 * r, 4);
-    } else {
-        for (int r = 0; r < count; ++r) std::memcpy(out[r] + at, q + C * r, C);
+inline void ScatterTile(const uint8_t (*tile)[64], int count, uint8_t* const* out, int x0, int x1, int D) {
+    const int whole = C == 3 && x1 == D ? x1 - 1 : x1;
+    for (int r = 0; r < count; ++r) {
+        uint8_t* d = out[r];
+        int x = x0;
+        if constexpr (C == 3)
+            for (; x < whole; ++x) std::memcpy(d + 3 * x, tile[x - x0] + 3 * r, 4);
+        for (; x < x1; ++x) std::memcpy(d + C * x, tile[x - x0] + C * r, C);
     }
 }
 
 // ---- plain C++ ----
 
 template <int C>
-void TransposePlain(const uint8_t* const* rows, int width, int16_t* block) {
-    const int pairs = (width + 1) / 2;
+void TransposePlain(const uint8_t* const* rows, int width, int p0, int p1, int16_t* block) {
     for (int r = 0; r < kLanes / C; ++r)
-        for (int p = 0; p < pairs; ++p) TransposePair<C>(rows[r], width, p, block + p * kRecord + 2 * C * r);
+        for (int p = p0; p < p1; ++p) TransposePair<C>(rows[r], width, p, block + p * kRecord + 2 * C * r);
 }
 
 template <int C>
 void HorizontalPlain(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
-                     const float* reciprocals) {
+                     const float* reciprocals, int x0, int x1) {
     const int D = static_cast<int>(taps.start.size()) - 1;
-    for (int x = 0; x < D; ++x) {
+    alignas(64) uint8_t tile[kStripColumns][64];
+    for (int x = x0; x < x1; ++x) {
         int32_t acc[kLanes] = {};
         for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
             const int16_t* rec = block + static_cast<size_t>(taps.pair[e]) * kRecord;
             const int32_t w0 = Low(taps.weights[e]), w1 = High(taps.weights[e]);
             for (int k = 0; k < kLanes; ++k) acc[k] += rec[2 * k] * w0 + rec[2 * k + 1] * w1;
         }
-        uint8_t q[kLanes + 1];
-        for (int k = 0; k < kLanes; ++k) q[k] = SettleByte(acc[k], reciprocals[x]);
-        ScatterLanes<C>(q, count, out, x, x + 1 == D);
+        for (int k = 0; k < kLanes; ++k) tile[x - x0][k] = SettleByte(acc[k], reciprocals[x]);
     }
+    ScatterTile<C>(tile, count, out, x0, x1, D);
 }
 
 void VerticalTail(const RowPair* pairs, int count, size_t from, size_t width, uint8_t* out, float reciprocal) {
@@ -132,9 +139,9 @@ MV_AVX2 inline void Store12(int16_t* to, __m128i v) {
 // One row into its slots of every record: 16 source bytes at a time, spread
 // to 16-bit samples in record order by a byte shuffle.
 template <int C>
-MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int16_t* slots) {
-    const int pairs = (width + 1) / 2, bytes = width * C;
-    int p = 0;
+MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16_t* slots) {
+    const int bytes = std::min(width, 2 * p1) * C;
+    int p = p0;
     if constexpr (C == 1) {
         for (; 2 * p + 16 <= bytes; p += 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * p));
@@ -163,12 +170,18 @@ MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int16_t* slots) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + (p + 1) * kRecord), _mm_shuffle_epi8(v, m1));
         }
     }
-    for (; p < pairs; ++p) TransposePair<C>(s, width, p, slots + p * kRecord);
+    for (; p < p1; ++p) TransposePair<C>(s, width, p, slots + p * kRecord);
 }
 
+// Sixteen rows read in short pieces are too many streams for the hardware
+// prefetcher, so each row's next piece of the same length is fetched ahead.
 template <int C>
-MV_AVX2 void TransposeAvx2(const uint8_t* const* rows, int width, int16_t* block) {
-    for (int r = 0; r < kLanes / C; ++r) TransposeRowAvx2<C>(rows[r], width, block + 2 * C * r);
+MV_AVX2 void TransposeAvx2(const uint8_t* const* rows, int width, int p0, int p1, int16_t* block) {
+    const int from = 2 * p1 * C + 512, to = std::min(width * C, 2 * (2 * p1 - p0) * C + 512);
+    for (int r = 0; r < kLanes / C; ++r) {
+        for (int b = from; b < to; b += 64) _mm_prefetch(reinterpret_cast<const char*>(rows[r] + b), _MM_HINT_T0);
+        TransposeRowAvx2<C>(rows[r], width, p0, p1, block + 2 * C * r);
+    }
 }
 
 // Eight 32-bit lanes divided and truncated as SettleByte does (the clamp
@@ -185,9 +198,10 @@ MV_AVX2 inline __m256i Pack16Avx2(__m256i a, __m256i b) {
 
 template <int C>
 MV_AVX2 void HorizontalAvx2(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
-                            const float* reciprocals) {
+                            const float* reciprocals, int x0, int x1) {
     const int D = static_cast<int>(taps.start.size()) - 1;
-    for (int x = 0; x < D; ++x) {
+    alignas(64) uint8_t tile[kStripColumns][64];
+    for (int x = x0; x < x1; ++x) {
         __m256i acc[6];
         for (auto& a : acc) a = _mm256_setzero_si256();
         for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
@@ -199,13 +213,13 @@ MV_AVX2 void HorizontalAvx2(const int16_t* block, int count, uint8_t* const* out
         __m256i q[6];
         for (int i = 0; i < 6; ++i) q[i] = SettleAvx2(acc[i], r);
         const __m256i v0 = Pack16Avx2(q[0], q[1]), v1 = Pack16Avx2(q[2], q[3]), v2 = Pack16Avx2(q[4], q[5]);
-        alignas(32) uint8_t bytes[64];
+        uint8_t* bytes = tile[x - x0];
         _mm256_store_si256(reinterpret_cast<__m256i*>(bytes),
                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
         _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32),
                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v2), 0xD8));
-        ScatterLanes<C>(bytes, count, out, x, x + 1 == D);
     }
+    ScatterTile<C>(tile, count, out, x0, x1, D);
 }
 
 MV_AVX2 inline __m256i Widen16Avx2(const uint8_t* p) {
@@ -251,10 +265,11 @@ MV_AVX512 inline __m512i SettleAvx512(__m512i sum, __m512 reciprocal) {
 
 template <int C>
 MV_AVX512 void HorizontalAvx512(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
-                                const float* reciprocals) {
+                                const float* reciprocals, int x0, int x1) {
     const int D = static_cast<int>(taps.start.size()) - 1;
     const __m512i zero = _mm512_setzero_si512();
-    for (int x = 0; x < D; ++x) {
+    alignas(64) uint8_t tile[kStripColumns][64];
+    for (int x = x0; x < x1; ++x) {
         __m512i acc0 = zero, acc1 = zero, acc2 = zero;
         for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
             const auto* rec = reinterpret_cast<const __m512i*>(block + static_cast<size_t>(taps.pair[e]) * kRecord);
@@ -264,15 +279,15 @@ MV_AVX512 void HorizontalAvx512(const int16_t* block, int count, uint8_t* const*
             acc2 = _mm512_dpwssd_epi32(acc2, _mm512_load_si512(rec + 2), w);
         }
         const __m512 r = _mm512_set1_ps(reciprocals[x]);
-        alignas(64) uint8_t bytes[64];
+        uint8_t* bytes = tile[x - x0];
         _mm_store_si128(reinterpret_cast<__m128i*>(bytes),
                         _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc0, r), zero)));
         _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16),
                         _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc1, r), zero)));
         _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32),
                         _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc2, r), zero)));
-        ScatterLanes<C>(bytes, count, out, x, x + 1 == D);
     }
+    ScatterTile<C>(tile, count, out, x0, x1, D);
 }
 
 // 64 samples at a time, in the same lane order as the AVX2 loop.

@@ -20,6 +20,7 @@ namespace mirovane {
 
 constexpr int kLanes = 48;
 constexpr int kRecord = 2 * kLanes;  // int16 values per column pair
+constexpr int kStripColumns = 32;    // destinations per horizontal call, at most
 
 // The two weights of a pair packed as one 32-bit value: the even column's
 // (or first row's) in the low half, the other's in the high half.
@@ -30,11 +31,13 @@ constexpr int32_t PackWeights(int16_t first, int16_t second) {
 // A horizontal contributor list regrouped by column pair: destination x sums
 // records pair[start[x] .. start[x + 1]) with the packed weights alongside.
 // Consecutive taps that fall into one pair share an entry; a column that is
-// read twice (mirrored edges) gets two.
+// read twice (mirrored edges) gets two. Destinations 0 .. x read no record
+// at or past reach[x].
 struct PairedTaps {
     std::vector<int> start;
     std::vector<int> pair;
     std::vector<int32_t> weights;
+    std::vector<int> reach;
 };
 PairedTaps PairColumns(const Contributors& cx);
 
@@ -58,12 +61,12 @@ inline uint8_t SettleByte(int32_t sum, float reciprocal) {
 
 struct Kernels8 {
     // Lays kLanes / C rows (`rows`, all present: missing rows point to zeros)
-    // of `width` pixels out as (width + 1) / 2 records.
-    void (*transpose)(const uint8_t* const* rows, int width, int16_t* block);
-    // Destination pixels 0 .. taps.start.size() - 2 of the first `count`
-    // rows of the block into out[0 .. count).
+    // of `width` pixels out as records p0 .. p1 - 1.
+    void (*transpose)(const uint8_t* const* rows, int width, int p0, int p1, int16_t* block);
+    // Destination pixels x0 .. x1 - 1 (at most kStripColumns) of the first
+    // `count` rows of the block into out[0 .. count).
     void (*horizontal)(const int16_t* block, int count, uint8_t* const* out, const PairedTaps& taps,
-                       const float* reciprocals);
+                       const float* reciprocals, int x0, int x1);
     // One destination row of `width` samples from `count` row pairs.
     void (*vertical)(const RowPair* pairs, int count, size_t width, uint8_t* out, float reciprocal);
 };
