@@ -138,8 +138,10 @@ MV_AVX2 inline void Store12(int16_t* to, __m128i v) {
 
 // One row into its slots of every record: 16 source bytes at a time, spread
 // to 16-bit samples in record order by a byte shuffle.
+// `spill`: the row's slots may be written 16 bytes wide, past their end into
+// the next row's, which is laid out after this one.
 template <int C>
-MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16_t* slots) {
+MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16_t* slots, bool spill) {
     const int bytes = std::min(width, 2 * p1) * C;
     int p = p0;
     if constexpr (C == 1) {
@@ -156,6 +158,13 @@ MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16
     } else if constexpr (C == 3) {
         const __m128i m0 = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
         const __m128i m1 = _mm_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+        if (spill) {
+            for (; 6 * p + 16 <= bytes; p += 2) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 6 * p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + p * kRecord), _mm_shuffle_epi8(v, m0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + (p + 1) * kRecord), _mm_shuffle_epi8(v, m1));
+            }
+        }
         for (; 6 * p + 16 <= bytes; p += 2) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 6 * p));
             Store12(slots + p * kRecord, _mm_shuffle_epi8(v, m0));
@@ -180,7 +189,7 @@ MV_AVX2 void TransposeAvx2(const uint8_t* const* rows, int width, int p0, int p1
     const int from = 2 * p1 * C + 512, to = std::min(width * C, 2 * (2 * p1 - p0) * C + 512);
     for (int r = 0; r < kLanes / C; ++r) {
         for (int b = from; b < to; b += 64) _mm_prefetch(reinterpret_cast<const char*>(rows[r] + b), _MM_HINT_T0);
-        TransposeRowAvx2<C>(rows[r], width, p0, p1, block + 2 * C * r);
+        TransposeRowAvx2<C>(rows[r], width, p0, p1, block + 2 * C * r, r + 1 < kLanes / C);
     }
 }
 
@@ -257,7 +266,56 @@ MV_AVX2 void VerticalAvx2(const RowPair* pairs, int count, size_t width, uint8_t
 // intrinsics pass to their unmasked forms (fixed in GCC 12.3).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#define MV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni")))
+#define MV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni,avx512vbmi")))
+
+// Transposes a 16 x 16 matrix of 32-bit cells held one row per register.
+MV_AVX512 inline void Transpose16x16(__m512i* m) {
+    __m512i a[16], b[16];
+    for (int k = 0; k < 16; k += 2) {
+        a[k] = _mm512_unpacklo_epi32(m[k], m[k + 1]);
+        a[k + 1] = _mm512_unpackhi_epi32(m[k], m[k + 1]);
+    }
+    // b[4q + c], 128-bit lane L: rows 4q .. 4q + 3 of column 4L + c.
+    for (int q = 0; q < 16; q += 4) {
+        b[q] = _mm512_unpacklo_epi64(a[q], a[q + 2]);
+        b[q + 1] = _mm512_unpackhi_epi64(a[q], a[q + 2]);
+        b[q + 2] = _mm512_unpacklo_epi64(a[q + 1], a[q + 3]);
+        b[q + 3] = _mm512_unpackhi_epi64(a[q + 1], a[q + 3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        const __m512i e0 = _mm512_shuffle_i32x4(b[c], b[4 + c], _MM_SHUFFLE(2, 0, 2, 0));
+        const __m512i e1 = _mm512_shuffle_i32x4(b[c], b[4 + c], _MM_SHUFFLE(3, 1, 3, 1));
+        const __m512i e2 = _mm512_shuffle_i32x4(b[8 + c], b[12 + c], _MM_SHUFFLE(2, 0, 2, 0));
+        const __m512i e3 = _mm512_shuffle_i32x4(b[8 + c], b[12 + c], _MM_SHUFFLE(3, 1, 3, 1));
+        m[c] = _mm512_shuffle_i32x4(e0, e2, _MM_SHUFFLE(2, 0, 2, 0));
+        m[4 + c] = _mm512_shuffle_i32x4(e1, e3, _MM_SHUFFLE(2, 0, 2, 0));
+        m[8 + c] = _mm512_shuffle_i32x4(e0, e2, _MM_SHUFFLE(3, 1, 3, 1));
+        m[12 + c] = _mm512_shuffle_i32x4(e1, e3, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+}
+
+// ScatterTile for three-byte pixels in registers: 16 destinations at a
+// time, each row's pixels spread to 32-bit cells, transposed, packed back to
+// three bytes and stored as one run per row.
+MV_AVX512 void ScatterTile3Avx512(const uint8_t (*tile)[64], int count, uint8_t* const* out, int x0, int x1) {
+    alignas(64) uint8_t spread[64], pack[64];
+    for (int i = 0; i < 64; ++i) {
+        spread[i] = static_cast<uint8_t>(3 * (i / 4) + std::min(i % 4, 2));
+        pack[i] = static_cast<uint8_t>(i < 48 ? 4 * (i / 3) + i % 3 : 0);
+    }
+    const __m512i spreadIdx = _mm512_load_si512(spread), packIdx = _mm512_load_si512(pack);
+    for (int g = x0; g < x1; g += 16) {
+        const int n = std::min(16, x1 - g);
+        __m512i m[16];
+        for (int i = 0; i < 16; ++i)
+            m[i] = i < n ? _mm512_permutexvar_epi8(spreadIdx, _mm512_load_si512(tile[g - x0 + i]))
+                         : _mm512_setzero_si512();
+        Transpose16x16(m);
+        const __mmask64 mask = (__mmask64{1} << (3 * n)) - 1;
+        for (int r = 0; r < count; ++r)
+            _mm512_mask_storeu_epi8(out[r] + 3 * g, mask, _mm512_permutexvar_epi8(packIdx, m[r]));
+    }
+}
 
 MV_AVX512 inline __m512i SettleAvx512(__m512i sum, __m512 reciprocal) {
     return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(sum), reciprocal));
@@ -287,7 +345,10 @@ MV_AVX512 void HorizontalAvx512(const int16_t* block, int count, uint8_t* const*
         _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32),
                         _mm512_cvtusepi32_epi8(_mm512_max_epi32(SettleAvx512(acc2, r), zero)));
     }
-    ScatterTile<C>(tile, count, out, x0, x1, D);
+    if constexpr (C == 3)
+        ScatterTile3Avx512(tile, count, out, x0, x1);
+    else
+        ScatterTile<C>(tile, count, out, x0, x1, D);
 }
 
 // 64 samples at a time, in the same lane order as the AVX2 loop.
@@ -342,7 +403,8 @@ VectorUnits Widest() {
 #ifdef MV_X86_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni"))
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni") &&
+        __builtin_cpu_supports("avx512vbmi"))
         return VectorUnits::avx512;
     if (__builtin_cpu_supports("avx2")) return VectorUnits::avx2;
 #endif
