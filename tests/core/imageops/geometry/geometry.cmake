@@ -1,5 +1,6 @@
 mirovane_test(test_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/resample_engine_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/resizing_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/orientation_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/canvas_test.cpp
