@@ -245,17 +245,24 @@ void Run8(const Raster& src, Raster& dst, int channels, const Contributors& cx, 
             uint8_t* out[kLanes];
             for (int r = lo; r <= hi; r += blockRows) {
                 const int count = std::min(blockRows, hi + 1 - r);
+                const int ahead = std::max(0, std::min(blockRows, hi + 1 - r - blockRows));
                 for (int i = 0; i < blockRows; ++i) {
                     in[i] = i < count ? src.Row(r + i) : zeros.data();
-                    out[i] = s.mid.data() + (r - lo + i) * midStride;
+                    out[i] = i < count ? s.mid.data() + (r - lo + i) * midStride : nullptr;
                 }
                 // Records are laid out just ahead of the destinations that
-                // read them, so both stay in the first-level cache.
+                // read them, so both stay in the first-level cache; the same
+                // columns of the next block's rows are fetched meanwhile.
                 for (int x0 = 0, done = 0; x0 < cx.dstLength; x0 += kStripColumns) {
                     const int x1 = std::min(cx.dstLength, x0 + kStripColumns);
-                    if (taps.reach[x1 - 1] > done) {
-                        kernels.transpose(in, S, done, taps.reach[x1 - 1], s.block.get());
-                        done = taps.reach[x1 - 1];
+                    const int reach = taps.reach[x1 - 1];
+                    if (reach > done) {
+                        const size_t from = static_cast<size_t>(done) * 2 * channels;
+                        const size_t to = std::min(static_cast<size_t>(reach) * 2 * channels, src.RowBytes());
+                        for (int i = 0; i < ahead; ++i)
+                            for (size_t b = from; b < to; b += 64) __builtin_prefetch(src.Row(r + blockRows + i) + b, 0, 2);
+                        kernels.transpose(in, S, done, reach, s.block.get());
+                        done = reach;
                     }
                     kernels.horizontal(s.block.get(), count, out, taps, rcpX.data(), x0, x1);
                 }
