@@ -234,16 +234,26 @@ void Run8(const Raster& src, Raster& dst, int channels, const Contributors& cx, 
     struct Scratch {
         std::unique_ptr<int16_t, void (*)(void*)> block;
         std::vector<uint8_t> mid;
+        int midLo = 0, midHi = -1;  // the source rows `mid` holds
         std::vector<RowPair> pairs;
     };
     RunChunks(
         src, dst, cx, cy, maxThreads,
-        [&] { return Scratch{BlockBuffer<int16_t>(static_cast<size_t>(S + 1) / 2 * kRecord), {}, {}}; },
+        [&] { return Scratch{BlockBuffer<int16_t>(static_cast<size_t>(S + 1) / 2 * kRecord), {}, 0, -1, {}}; },
         [&](Scratch& s, int y0, int y1, int lo, int hi) {
+            // Rows the band's previous chunk filtered are moved down, not
+            // filtered again.
+            int first = lo;
+            if (s.midLo <= lo && lo <= s.midHi) {
+                first = std::min(hi, s.midHi) + 1;
+                std::memmove(s.mid.data(), s.mid.data() + (lo - s.midLo) * midStride, (first - lo) * midStride);
+            }
             s.mid.resize(static_cast<size_t>(hi - lo + 1) * midStride);
+            s.midLo = lo;
+            s.midHi = hi;
             const uint8_t* in[kLanes];
             uint8_t* out[kLanes];
-            for (int r = lo; r <= hi; r += blockRows) {
+            for (int r = first; r <= hi; r += blockRows) {
                 const int count = std::min(blockRows, hi + 1 - r);
                 const int ahead = std::max(0, std::min(blockRows, hi + 1 - r - blockRows));
                 for (int i = 0; i < blockRows; ++i) {
