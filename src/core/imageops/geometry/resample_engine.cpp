@@ -209,12 +209,14 @@ void Run(const Raster& src, Raster& dst, int channels, const Contributors& cx, c
     };
     RunChunks(
         src, dst, cx, cy, maxThreads,
-        [&] { return Scratch{BlockBuffer<Lane>(static_cast<size_t>(src.Width()) * kLanes), {}}; },
+        [&] {
+            return Scratch{BlockBuffer<Lane>(static_cast<size_t>(src.Width()) * kLanes), {}};
+        },
         [&](Scratch& s, int y0, int y1, int lo, int hi) {
             s.mid.resize(static_cast<size_t>(hi - lo + 1) * midStride);
             for (int r = lo; r <= hi; r += blockRows)
-                horizontal(src, r, std::min(blockRows, hi + 1 - r), s.mid.data() + (r - lo) * midStride, midStride,
-                           cx, rcpX.data(), s.block.get());
+                horizontal(src, r, std::min(blockRows, hi + 1 - r), s.mid.data() + (r - lo) * midStride, midStride, cx,
+                           rcpX.data(), s.block.get());
             for (int y = y0; y < y1; ++y)
                 vertical(s.mid.data(), midStride, lo, reinterpret_cast<T*>(dst.Row(y)), y, cy, rcpY[y]);
         });
@@ -239,7 +241,9 @@ void Run8(const Raster& src, Raster& dst, int channels, const Contributors& cx, 
     };
     RunChunks(
         src, dst, cx, cy, maxThreads,
-        [&] { return Scratch{BlockBuffer<int16_t>(static_cast<size_t>(S + 1) / 2 * kRecord), {}, 0, -1, {}}; },
+        [&] {
+            return Scratch{BlockBuffer<int16_t>(static_cast<size_t>(S + 1) / 2 * kRecord), {}, 0, -1, {}};
+        },
         [&](Scratch& s, int y0, int y1, int lo, int hi) {
             // Rows the band's previous chunk filtered are moved down, not
             // filtered again.
@@ -270,7 +274,8 @@ void Run8(const Raster& src, Raster& dst, int channels, const Contributors& cx, 
                         const size_t from = static_cast<size_t>(done) * 2 * channels;
                         const size_t to = std::min(static_cast<size_t>(reach) * 2 * channels, src.RowBytes());
                         for (int i = 0; i < ahead; ++i)
-                            for (size_t b = from; b < to; b += 64) __builtin_prefetch(src.Row(r + blockRows + i) + b, 0, 2);
+                            for (size_t b = from; b < to; b += 64)
+                                __builtin_prefetch(src.Row(r + blockRows + i) + b, 0, 2);
                         kernels.transpose(in, S, done, reach, s.block.get());
                         done = reach;
                     }
@@ -278,7 +283,9 @@ void Run8(const Raster& src, Raster& dst, int channels, const Contributors& cx, 
                 }
             }
             for (int y = y0; y < y1; ++y) {
-                const auto row = [&](int t) { return s.mid.data() + static_cast<size_t>(cy.index[t] - lo) * midStride; };
+                const auto row = [&](int t) {
+                    return s.mid.data() + static_cast<size_t>(cy.index[t] - lo) * midStride;
+                };
                 s.pairs.clear();
                 for (int t = cy.start[y]; t < cy.start[y + 1]; t += 2) {
                     const bool two = t + 1 < cy.start[y + 1];

@@ -8,9 +8,9 @@
 // Both passes are split into bands of rows over the worker pool; every
 // output sample is computed the same way whatever the split.
 
-#include "core/imageops/raster/raster.h"
 #include "core/imageops/geometry/resample_contributors.h"
 #include "core/imageops/geometry/resample_kernels8.h"
+#include "core/imageops/raster/raster.h"
 
 namespace mirovane {
 

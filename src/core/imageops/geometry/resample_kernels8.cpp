@@ -1,6 +1,7 @@
 #include "core/imageops/geometry/resample_kernels8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -16,25 +17,19 @@ PairedTaps PairColumns(const Contributors& cx) {
     t.start.push_back(0);
     for (int x = 0; x < cx.dstLength; ++x) {
         int16_t w[2] = {};
-        int open = -1;  // pair of the entry being filled
-        const auto flush = [&] {
-            if (open < 0) return;
-            t.pair.push_back(open);
-            t.weights.push_back(PackWeights(w[0], w[1]));
-            w[0] = w[1] = 0;
-        };
-        bool filled[2] = {};
+        int taken = 0;  // slots of the last entry already filled, as bits
         for (int k = cx.start[x]; k < cx.start[x + 1]; ++k) {
-            const int j = cx.index[k], p = j / 2, slot = j % 2;
-            if (p != open || filled[slot]) {
-                flush();
-                open = p;
-                filled[0] = filled[1] = false;
+            const int p = cx.index[k] / 2, slot = cx.index[k] % 2;
+            if (taken == 0 || t.pair.back() != p || (taken & (1 << slot))) {
+                t.pair.push_back(p);
+                t.weights.push_back(0);
+                w[0] = w[1] = 0;
+                taken = 0;
             }
             w[slot] = cx.weight[k];
-            filled[slot] = true;
+            taken |= 1 << slot;
+            t.weights.back() = PackWeights(w[0], w[1]);
         }
-        flush();
         t.start.push_back(static_cast<int>(t.pair.size()));
         int reach = x > 0 ? t.reach.back() : 0;
         for (int e = t.start[x]; e < t.start[x + 1]; ++e) reach = std::max(reach, t.pair[e] + 1);
@@ -45,8 +40,12 @@ PairedTaps PairColumns(const Contributors& cx) {
 
 namespace {
 
-int16_t Low(int32_t packed) { return static_cast<int16_t>(packed & 0xffff); }
-int16_t High(int32_t packed) { return static_cast<int16_t>(static_cast<uint32_t>(packed) >> 16); }
+int16_t Low(int32_t packed) {
+    return static_cast<int16_t>(packed & 0xffff);
+}
+int16_t High(int32_t packed) {
+    return static_cast<int16_t>(static_cast<uint32_t>(packed) >> 16);
+}
 
 // Pair p of one row into its record slots; the odd column of a last pair
 // that has none reads 0.
@@ -216,7 +215,8 @@ MV_AVX2 void HorizontalAvx2(const int16_t* block, int count, uint8_t* const* out
         for (int e = taps.start[x]; e < taps.start[x + 1]; ++e) {
             const auto* rec = reinterpret_cast<const __m256i*>(block + static_cast<size_t>(taps.pair[e]) * kRecord);
             const __m256i w = _mm256_set1_epi32(taps.weights[e]);
-            for (int i = 0; i < 6; ++i) acc[i] = _mm256_add_epi32(acc[i], _mm256_madd_epi16(_mm256_load_si256(rec + i), w));
+            for (int i = 0; i < 6; ++i)
+                acc[i] = _mm256_add_epi32(acc[i], _mm256_madd_epi16(_mm256_load_si256(rec + i), w));
         }
         const __m256 r = _mm256_set1_ps(reciprocals[x]);
         __m256i q[6];
@@ -298,12 +298,19 @@ MV_AVX512 inline void Transpose16x16(__m512i* m) {
 // time, each row's pixels spread to 32-bit cells, transposed, packed back to
 // three bytes and stored as one run per row.
 MV_AVX512 void ScatterTile3Avx512(const uint8_t (*tile)[64], int count, uint8_t* const* out, int x0, int x1) {
-    alignas(64) uint8_t spread[64], pack[64];
-    for (int i = 0; i < 64; ++i) {
-        spread[i] = static_cast<uint8_t>(3 * (i / 4) + std::min(i % 4, 2));
-        pack[i] = static_cast<uint8_t>(i < 48 ? 4 * (i / 3) + i % 3 : 0);
-    }
-    const __m512i spreadIdx = _mm512_load_si512(spread), packIdx = _mm512_load_si512(pack);
+    // Byte shuffles: pixel k's three bytes to cell k (its fourth byte repeats
+    // the third), and back.
+    static constexpr auto kSpread = [] {
+        std::array<uint8_t, 64> t{};
+        for (int i = 0; i < 64; ++i) t[i] = static_cast<uint8_t>(3 * (i / 4) + std::min(i % 4, 2));
+        return t;
+    }();
+    static constexpr auto kPack = [] {
+        std::array<uint8_t, 64> t{};
+        for (int i = 0; i < 48; ++i) t[i] = static_cast<uint8_t>(4 * (i / 3) + i % 3);
+        return t;
+    }();
+    const __m512i spreadIdx = _mm512_loadu_si512(kSpread.data()), packIdx = _mm512_loadu_si512(kPack.data());
     for (int g = x0; g < x1; g += 16) {
         const int n = std::min(16, x1 - g);
         __m512i m[16];
@@ -399,28 +406,31 @@ const Kernels8& Pick(VectorUnits units) {
     return kPlain<C>;
 }
 
-VectorUnits Widest() {
+VectorUnits Probe() {
 #ifdef MV_X86_KERNELS
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni") &&
-        __builtin_cpu_supports("avx512vbmi"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vbmi"))
         return VectorUnits::avx512;
     if (__builtin_cpu_supports("avx2")) return VectorUnits::avx2;
 #endif
     return VectorUnits::plain;
 }
 
+VectorUnits Widest() {
+    static const VectorUnits widest = Probe();
+    return widest;
+}
+
 }  // namespace
 
 bool HaveVectorUnits(VectorUnits units) {
-    static const VectorUnits widest = Widest();
-    return units == VectorUnits::best || units == VectorUnits::plain || units >= widest;
+    // The enumeration runs from the widest to the narrowest.
+    return units == VectorUnits::best || units >= Widest();
 }
 
 const Kernels8& KernelsFor(int channels, VectorUnits units) {
-    static const VectorUnits widest = Widest();
-    if (units == VectorUnits::best || !HaveVectorUnits(units)) units = widest;
+    if (!HaveVectorUnits(units) || units == VectorUnits::best) units = Widest();
     return channels == 1 ? Pick<1>(units) : channels == 3 ? Pick<3>(units) : Pick<4>(units);
 }
 

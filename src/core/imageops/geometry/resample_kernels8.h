@@ -25,7 +25,8 @@ constexpr int kStripColumns = 32;    // destinations per horizontal call, at mos
 // The two weights of a pair packed as one 32-bit value: the even column's
 // (or first row's) in the low half, the other's in the high half.
 constexpr int32_t PackWeights(int16_t first, int16_t second) {
-    return static_cast<int32_t>(static_cast<uint16_t>(first) | (static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
+    return static_cast<int32_t>(static_cast<uint16_t>(first) |
+                                (static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
 }
 
 // A horizontal contributor list regrouped by column pair: destination x sums

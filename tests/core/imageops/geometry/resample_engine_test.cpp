@@ -72,13 +72,13 @@ TEST(SeparableFilter8, EveryVectorPathMatchesThePlainArithmetic) {
         Lists lists;
         F filter;
     } cases[] = {
-        {283, 61, 160, 35, 3, Lists::reduced, F::rfLanczos3},  {283, 61, 160, 35, 1, Lists::reduced, F::rfLanczos3},
-        {283, 61, 160, 35, 4, Lists::filter, F::rfLanczos3},   {97, 33, 33, 17, 3, Lists::filter, F::rfMitchell},
-        {64, 48, 131, 97, 3, Lists::filter, F::rfLanczos3},    {64, 48, 131, 97, 4, Lists::bicubic, F::rfLanczos3},
-        {31, 17, 65, 49, 1, Lists::bilinear, F::rfLanczos3},   {500, 20, 7, 3, 3, Lists::filter, F::rfBSpline},
-        {500, 20, 7, 3, 4, Lists::bilinear, F::rfLanczos3},    {1, 40, 1, 13, 3, Lists::filter, F::rfTriangle},
-        {45, 1, 90, 1, 4, Lists::filter, F::rfHermite},        {70, 50, 70, 50, 3, Lists::filter, F::rfBell},
-        {129, 47, 64, 100, 1, Lists::filter, F::rfNearest},    {66, 15, 33, 8, 3, Lists::reduced, F::rfLinear},
+        {283, 61, 160, 35, 3, Lists::reduced, F::rfLanczos3}, {283, 61, 160, 35, 1, Lists::reduced, F::rfLanczos3},
+        {283, 61, 160, 35, 4, Lists::filter, F::rfLanczos3},  {97, 33, 33, 17, 3, Lists::filter, F::rfMitchell},
+        {64, 48, 131, 97, 3, Lists::filter, F::rfLanczos3},   {64, 48, 131, 97, 4, Lists::bicubic, F::rfLanczos3},
+        {31, 17, 65, 49, 1, Lists::bilinear, F::rfLanczos3},  {500, 20, 7, 3, 3, Lists::filter, F::rfBSpline},
+        {500, 20, 7, 3, 4, Lists::bilinear, F::rfLanczos3},   {1, 40, 1, 13, 3, Lists::filter, F::rfTriangle},
+        {45, 1, 90, 1, 4, Lists::filter, F::rfHermite},       {70, 50, 70, 50, 3, Lists::filter, F::rfBell},
+        {129, 47, 64, 100, 1, Lists::filter, F::rfNearest},   {66, 15, 33, 8, 3, Lists::reduced, F::rfLinear},
     };
     const VectorUnits units[] = {VectorUnits::avx512, VectorUnits::avx2, VectorUnits::plain};
     int seed = 1;
