@@ -265,7 +265,9 @@ MV_AVX2 void VerticalAvx2(const RowPair* pairs, int count, size_t width, uint8_t
 // GCC 12.2 warns inside its own headers about the undefined source these
 // intrinsics pass to their unmasked forms (fixed in GCC 12.3).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define MV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni,avx512vbmi")))
 
 // Transposes a 16 x 16 matrix of 32-bit cells held one row per register.
@@ -398,7 +400,7 @@ constexpr Kernels8 kAvx512 = {TransposeAvx2<C>, HorizontalAvx512<C>, VerticalAvx
 #endif
 
 template <int C>
-const Kernels8& Pick(VectorUnits units) {
+const Kernels8& Pick([[maybe_unused]] VectorUnits units) {
 #ifdef MV_X86_KERNELS
     if (units == VectorUnits::avx512) return kAvx512<C>;
     if (units == VectorUnits::avx2) return kAvx2<C>;
