@@ -141,10 +141,12 @@ MV_AVX2 inline void Store12(int16_t* to, __m128i v) {
 // the next row's, which is laid out after this one.
 template <int C>
 MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16_t* slots, bool spill) {
-    const int bytes = std::min(width, 2 * p1) * C;
+    // Loads may reach past the range, within the row: records after p1 are
+    // then written early, with the values they get anyway.
+    const int bytes = width * C;
     int p = p0;
     if constexpr (C == 1) {
-        for (; 2 * p + 16 <= bytes; p += 8) {
+        for (; p < p1 && 2 * p + 16 <= bytes; p += 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * p));
             const __m128i lo = _mm_cvtepu8_epi16(v), hi = _mm_cvtepu8_epi16(_mm_srli_si128(v, 8));
             const __m128i halves[2] = {lo, hi};
@@ -158,13 +160,13 @@ MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16
         const __m128i m0 = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
         const __m128i m1 = _mm_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
         if (spill) {
-            for (; 6 * p + 16 <= bytes; p += 2) {
+            for (; p < p1 && 6 * p + 16 <= bytes; p += 2) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 6 * p));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + p * kRecord), _mm_shuffle_epi8(v, m0));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + (p + 1) * kRecord), _mm_shuffle_epi8(v, m1));
             }
         }
-        for (; 6 * p + 16 <= bytes; p += 2) {
+        for (; p < p1 && 6 * p + 16 <= bytes; p += 2) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 6 * p));
             Store12(slots + p * kRecord, _mm_shuffle_epi8(v, m0));
             Store12(slots + (p + 1) * kRecord, _mm_shuffle_epi8(v, m1));
@@ -172,7 +174,7 @@ MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16
     } else {
         const __m128i m0 = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
         const __m128i m1 = _mm_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
-        for (; 8 * p + 16 <= bytes; p += 2) {
+        for (; p < p1 && 8 * p + 16 <= bytes; p += 2) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * p));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + p * kRecord), _mm_shuffle_epi8(v, m0));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + (p + 1) * kRecord), _mm_shuffle_epi8(v, m1));
@@ -184,10 +186,15 @@ MV_AVX2 void TransposeRowAvx2(const uint8_t* s, int width, int p0, int p1, int16
 // Sixteen rows read in short pieces are too many streams for the hardware
 // prefetcher, so each row's next piece of the same length is fetched ahead.
 template <int C>
-MV_AVX2 void TransposeAvx2(const uint8_t* const* rows, int width, int p0, int p1, int16_t* block) {
+MV_AVX2 inline void FetchAhead(const uint8_t* row, int width, int p0, int p1) {
     const int from = 2 * p1 * C + 512, to = std::min(width * C, 2 * (2 * p1 - p0) * C + 512);
+    for (int b = from; b < to; b += 64) _mm_prefetch(reinterpret_cast<const char*>(row + b), _MM_HINT_T0);
+}
+
+template <int C>
+MV_AVX2 void TransposeAvx2(const uint8_t* const* rows, int width, int p0, int p1, int16_t* block) {
     for (int r = 0; r < kLanes / C; ++r) {
-        for (int b = from; b < to; b += 64) _mm_prefetch(reinterpret_cast<const char*>(rows[r] + b), _MM_HINT_T0);
+        FetchAhead<C>(rows[r], width, p0, p1);
         TransposeRowAvx2<C>(rows[r], width, p0, p1, block + 2 * C * r, r + 1 < kLanes / C);
     }
 }
@@ -296,6 +303,51 @@ MV_AVX512 inline void Transpose16x16(__m512i* m) {
     }
 }
 
+// The RGB transposition four rows at a time: two pairs of each row in one
+// register, spread to both records' 16-bit slots by one byte shuffle each
+// (zeros where the mask is clear), one store of four rows' slots per record.
+// Stores spill into the next four rows' slots, written later, except from
+// the last four rows.
+MV_AVX512 void TransposeRgbAvx512(const uint8_t* const* rows, int width, int p0, int p1, int16_t* block) {
+    static constexpr auto kIndex = [] {
+        std::array<std::array<uint8_t, 64>, 2> t{};
+        for (int second = 0; second < 2; ++second)
+            for (int d = 0; d < 48; ++d) {
+                const int row = d / 12, element = d % 12 / 2, channel = element / 2, column = element % 2;
+                t[second][d] = static_cast<uint8_t>(16 * row + 6 * second + 3 * column + channel);
+            }
+        return t;
+    }();
+    constexpr __mmask64 kLowBytes = 0x0000555555555555ULL, kSlots = 0x0000ffffffffffffULL;
+    const __m512i first = _mm512_loadu_si512(kIndex[0].data()), second = _mm512_loadu_si512(kIndex[1].data());
+    int vectorEnd = p0;  // as in TransposeRowAvx2, records past p1 may be written early
+    while (vectorEnd < p1 && 6 * vectorEnd + 16 <= width * 3) vectorEnd += 2;
+    for (int r = 0; r < 16; r += 4) {
+        for (int q = 0; q < 4; ++q) FetchAhead<3>(rows[r + q], width, p0, p1);
+        int16_t* slots = block + 6 * r;
+        for (int p = p0; p < vectorEnd; p += 2) {
+            const auto at = [&](int q) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r + q] + 6 * p));
+            };
+            __m512i v = _mm512_castsi128_si512(at(0));
+            v = _mm512_inserti32x4(v, at(1), 1);
+            v = _mm512_inserti32x4(v, at(2), 2);
+            v = _mm512_inserti32x4(v, at(3), 3);
+            const __m512i a = _mm512_maskz_permutexvar_epi8(kLowBytes, first, v);
+            const __m512i b = _mm512_maskz_permutexvar_epi8(kLowBytes, second, v);
+            if (r + 4 < 16) {
+                _mm512_storeu_si512(slots + p * kRecord, a);
+                _mm512_storeu_si512(slots + (p + 1) * kRecord, b);
+            } else {
+                _mm512_mask_storeu_epi8(slots + p * kRecord, kSlots, a);
+                _mm512_mask_storeu_epi8(slots + (p + 1) * kRecord, kSlots, b);
+            }
+        }
+        for (int q = 0; q < 4; ++q)
+            TransposeRowAvx2<3>(rows[r + q], width, vectorEnd, p1, block + 6 * (r + q), r + q + 1 < 16);
+    }
+}
+
 // ScatterTile for three-byte pixels in registers: 16 destinations at a
 // time, each row's pixels spread to 32-bit cells, transposed, packed back to
 // three bytes and stored as one run per row.
@@ -396,7 +448,7 @@ constexpr Kernels8 kPlain = {TransposePlain<C>, HorizontalPlain<C>, VerticalPlai
 template <int C>
 constexpr Kernels8 kAvx2 = {TransposeAvx2<C>, HorizontalAvx2<C>, VerticalAvx2};
 template <int C>
-constexpr Kernels8 kAvx512 = {TransposeAvx2<C>, HorizontalAvx512<C>, VerticalAvx512};
+constexpr Kernels8 kAvx512 = {C == 3 ? TransposeRgbAvx512 : TransposeAvx2<C>, HorizontalAvx512<C>, VerticalAvx512};
 #endif
 
 template <int C>
