@@ -447,8 +447,10 @@ constexpr Kernels8 kPlain = {TransposePlain<C>, HorizontalPlain<C>, VerticalPlai
 #ifdef MV_X86_KERNELS
 template <int C>
 constexpr Kernels8 kAvx2 = {TransposeAvx2<C>, HorizontalAvx2<C>, VerticalAvx2};
+// Single-channel rows measure faster through the AVX2 horizontal sums.
 template <int C>
-constexpr Kernels8 kAvx512 = {C == 3 ? TransposeRgbAvx512 : TransposeAvx2<C>, HorizontalAvx512<C>, VerticalAvx512};
+constexpr Kernels8 kAvx512 = {C == 3 ? TransposeRgbAvx512 : TransposeAvx2<C>,
+                              C == 1 ? HorizontalAvx2<C> : HorizontalAvx512<C>, VerticalAvx512};
 #endif
 
 template <int C>
