@@ -13,8 +13,8 @@
 
 // The 16-bit inner loops are written for the compiler to vectorise (the
 // 8-bit ones have their own vector code); on x86-64 they are also built for
-// AVX2 and picked at run time (not under ThreadSanitizer,
-// whose instrumented ifunc resolver would run before the sanitizer is up).
+// AVX2 and picked at run time (not under ThreadSanitizer, whose instrumented
+// ifunc resolver would run before the sanitizer is up).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -154,7 +154,8 @@ MV_VECTOR_CLONES void Vertical16(const uint16_t* mid, size_t midStride, int firs
 // The destination rows are cut into chunks that each read about this many
 // source rows; a chunk runs the horizontal pass over just those rows into a
 // small intermediate that is still in the cache when the vertical pass reads
-// it. Rows shared by two chunks are filtered by both, the same way.
+// it. Rows shared by two chunks are filtered by both, the same way (the
+// 8-bit filter keeps them instead when one band runs both chunks).
 constexpr long long kRowsPerChunk = 192;
 
 // Cuts the destination into chunks over the worker pool: each band makes its
