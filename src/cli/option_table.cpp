@@ -237,8 +237,8 @@ std::vector<OptionGroup> BuildTable() {
              {"--fast-shrink",
               "",
               "decode JPEG images already reduced",
-              "Decode JPEG images already reduced (1/2, 1/4 or 1/8) when that is still 1.3 times the size the "
-              "resizing makes: faster, very slightly different pixels (the fastshrink setting).",
+              "Decode JPEG images already reduced, at 1/2 when that is still 1.25 times the size the resizing "
+              "makes, at 1/4 when twice: faster, very slightly different pixels (the fastshrink setting).",
               Completes::Nothing,
               {},
               Flag(&Options::fastShrink)},

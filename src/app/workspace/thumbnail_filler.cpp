@@ -1,6 +1,7 @@
 #include "app/workspace/thumbnail_filler.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/list/image_grid.h"
@@ -38,31 +39,35 @@ void ThumbnailFiller::FillVisibleRows() {
     const int first = grid_->FirstVisibleRow();
     const int last = grid_->LastVisibleRow();
     list.SetVisibleRows(first, last);
-    std::vector<ImageEntry> rows;
-    for (int row = first; row >= 0 && row <= last; ++row) rows.push_back(list.Row(row));
+    std::vector<RowId> ids;
+    std::vector<std::string> paths;
+    for (int row = first; row >= 0 && row <= last; ++row) {
+        const ImageEntry entry = list.Row(row);
+        ids.push_back(entry.id);
+        paths.push_back(entry.SourcePath());
+    }
     // An older fill has been superseded: it stops where it is, even inside
     // the decode of a large picture.
-    task_.Start(
-        [this, &list, first, rows = std::move(rows)](std::stop_token stop, BackgroundTask::Generation generation) {
-            for (size_t i = 0; i < rows.size() && !stop.stop_requested(); ++i) {
-                std::optional<Raster> made;
-                try {
-                    made = MakeThumbnail(rows[i].SourcePath());
-                } catch (const CancelledError&) {
-                    return;  // superseded: a newer fill reports instead
-                }
-                // The picture goes to the row by its id, wherever it is now; the
-                // grid hears of it from the list.
-                list.SetThumbOf(rows[i].id, made ? std::make_shared<const Raster>(std::move(*made))
-                                                 : std::shared_ptr<const Raster>());
-            }
-            task_.Post(generation, [this, first] {
-                ImageList& rows = grid_->GridModel()->list();
-                rows.SetThumbnailMark(first, rows.Count());
-                ispopulateview_ = false;
-                emit Filled();
+    task_.Start([this, &list, first, ids = std::move(ids), paths = std::move(paths)](
+                    std::stop_token, BackgroundTask::Generation generation) {
+        try {
+            // The rows are made on every core, from the top of the screen down;
+            // each picture goes to its row by the row's id as soon as it is
+            // made, wherever the row is now, and the grid hears of it from the list.
+            MakeThumbnails(paths, [&list, &ids](size_t i, std::optional<Raster> made) {
+                list.SetThumbOf(
+                    ids[i], made ? std::make_shared<const Raster>(std::move(*made)) : std::shared_ptr<const Raster>());
             });
+        } catch (const CancelledError&) {
+            return;  // superseded: a newer fill reports instead
+        }
+        task_.Post(generation, [this, first] {
+            ImageList& rows = grid_->GridModel()->list();
+            rows.SetThumbnailMark(first, rows.Count());
+            ispopulateview_ = false;
+            emit Filled();
         });
+    });
 }
 
 }  // namespace mirovane::app

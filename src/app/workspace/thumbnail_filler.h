@@ -3,9 +3,10 @@
 // whether the row count or the first visible row changed since the last
 // fill (`lastcount`, `lastpos`), or whether the grid now shows rows below
 // the last one filled, and fills the visible rows again. The files are
-// decoded as a background task, which hands each picture to its row in the
-// list by the row's id (a row deleted meanwhile gets none); the grid hears
-// of it from the list. A newer fill, a deletion or a clearing stops the fill
+// decoded as a background task on every core, the top rows first, which
+// hands each picture to its row in the list by the row's id as soon as it
+// is made (a row deleted meanwhile gets none); the grid hears of it from
+// the list. A newer fill, a deletion or a clearing stops the fill
 // in progress where it is, even inside a decode, and the window never waits
 // for it.
 

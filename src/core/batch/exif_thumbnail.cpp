@@ -13,7 +13,9 @@ std::vector<uint8_t> MakeExifThumbnail(const Raster& raster) {
                                                 static_cast<double>(kExifThumbnailSize) / raster.Height()));
     const int width = std::max(1, static_cast<int>(raster.Width() * scale + 0.5));
     const int height = std::max(1, static_cast<int>(raster.Height() * scale + 0.5));
-    Raster thumb(raster);
+    // Without alpha the picture is resampled straight from the output's pixels,
+    // sparing a copy of the whole output.
+    Raster thumb = raster.HasAlpha() ? Raster(raster) : Resampled(raster, width, height, TResampleFilter::rfTriangle);
     thumb.RemoveAlpha();
     if (width != thumb.Width() || height != thumb.Height()) Resample(thumb, width, height, TResampleFilter::rfTriangle);
     ConvertToFormat(thumb, PixelFormat::ie24RGB);

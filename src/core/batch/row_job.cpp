@@ -127,7 +127,9 @@ RowResult ProcessRow(const RowJob& job, const RunConfig& config, std::stop_token
         }
         const int sourceDpi = workpic.params.dpiX;
         if (auto error = Guarded("Error Loading Image", source, [&] {
-                sourceQuality = SourceQuality(source);
+                // Only quality 100 ("keep the source's own") reads the tables: the
+                // look-up reads the whole file.
+                if (settings.SettingInteger("jpgquality") == 100) sourceQuality = SourceQuality(source);
                 result.beforeCaption = SizeCaption("Before", workpic);
                 if (result.showImages) result.beforePreview = PreviewCopy(workpic.raster(), config.previewWidth, true);
                 sourceTime = FileWriteTime(source);

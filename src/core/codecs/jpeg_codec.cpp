@@ -76,6 +76,9 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 // whole coefficient buffer, so thousands of tiny scans cost minutes.
 constexpr int kMaxScans = 500;
 
+// The stdio buffer of a whole-picture decode.
+constexpr size_t kDecodeReadBuffer = 64 * 1024;
+
 // Called by libjpeg throughout its long passes (the scans of a progressive
 // file, the Huffman optimisation of an encode).
 void Progress(j_common_ptr cinfo) {
@@ -510,7 +513,10 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
 
 void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IOParams& params,
                      const MinimumSize& minimumSize) {
+    // libjpeg asks for 4 KB at a time: a camera photo would take thousands of reads.
+    const auto buffer = std::make_unique<char[]>(kDecodeReadBuffer);
     File f(path, "rb");
+    std::setvbuf(f.get(), buffer.get(), _IOFBF, kDecodeReadBuffer);
     Decompressor d;
     try {
         AttachFile(d, path, f.get());

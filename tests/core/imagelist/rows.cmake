@@ -3,4 +3,4 @@ mirovane_test(test_assignment
   LIBS mv_assignment)
 mirovane_test(test_thumbnail
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/thumbnail_test.cpp
-  LIBS mv_thumbnail)
+  LIBS mv_thumbnail mv_imagelist)

@@ -12,6 +12,7 @@
 #include "core/common/numbers.h"
 #include "core/imageops/geometry/resample.h"
 #include "core/imageops/layers/layers.h"
+#include "core/imageops/raster/dct_scale.h"
 #include "core/imageops/raster/limits.h"
 #include "core/settings/settings.h"
 
@@ -19,8 +20,16 @@ namespace mirovane {
 
 namespace {
 
-// How much larger than the result a reduced decode stays (see ShrinkOnLoadMinimum).
-constexpr double kShrinkOnLoadMargin = 1.3;
+// The reduced decodes a resize may start from, each with how much larger
+// than the result it must stay, measured against the full decode's result
+// (see ShrinkOnLoadMinimum). 1/8 is a plain block mean, 34 to 36 dB from the
+// full decode's result however far it is reduced afterwards, so it is never
+// taken.
+struct ReducedDecode {
+    int eighths;
+    double margin;
+};
+constexpr ReducedDecode kReducedDecodes[] = {{2, 2.0}, {4, 1.25}};
 
 struct Target {
     long long w, h;
@@ -232,11 +241,16 @@ std::pair<int, int> ShrinkOnLoadMinimum(const Settings& settings, int width, int
         if (!box) return {0, 0};
         const ResampleSize size = SettledResampleSize(box->w, box->h, width, height, box->keepAspect);
         // A decode at or just above the result would leave the reduction to
-        // DCT scaling, a box filter: 35 dB from the full decode's Lanczos3 on
-        // sharp edges. From 1.3 times the result on, the filter's last step
-        // decides and the two stay above 39 dB apart.
-        return {ToInt(std::ceil(kShrinkOnLoadMargin * size.width)),
-                ToInt(std::ceil(kShrinkOnLoadMargin * size.height))};
+        // DCT scaling: 30 to 35 dB from the full decode's Lanczos3 on sharp
+        // edges. From the margin on, the filter's last step decides and
+        // photographs stay above 38 dB apart at any size (a fit of a 4000
+        // pixel photo into 1600 still starts from the half decode).
+        for (const ReducedDecode& r : kReducedDecodes) {
+            const int w = DctScaledLength(width, r.eighths), h = DctScaledLength(height, r.eighths);
+            if (w >= r.margin * static_cast<double>(size.width) && h >= r.margin * static_cast<double>(size.height))
+                return {w, h};
+        }
+        return {0, 0};
     } catch (const std::exception&) {
         return {0, 0};  // the resizing stage reports a bad setting text itself
     }

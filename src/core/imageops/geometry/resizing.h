@@ -19,8 +19,9 @@ void ApplyResizing(WorkImage& image, WorkImage& borderpic, const Settings& setti
 // whole raster.
 void Crop(Raster& raster, int x, int y, int width, int height);
 
-// Shrink-on-load: the smallest decode the resizing stage can start from and
-// still give its filter's result, 1.3 times the size it will produce; 0 x 0
+// Shrink-on-load: the size of the smallest reduced decode the resizing stage
+// can start from and still give its filter's result (1/4 when that is twice
+// the size it will produce, 1/2 at 1.25 times); 0 x 0
 // when the mode does not resample the whole picture (cropping, frames, "As
 // Is"), for pixel-exact filters, and for setting texts the stage will refuse.
 std::pair<int, int> ShrinkOnLoadMinimum(const Settings& settings, int width, int height);

@@ -1,6 +1,7 @@
-// Shrink-on-load: a JPEG decoded already reduced (DCT scaling at 1/2, 1/4 or
-// 1/8, no smaller than 1.3 times the resizing stage's result) must end at the size the full
-// decode gives, with pixels within 38 dB PSNR of the full decode's result.
+// Shrink-on-load: a JPEG decoded already reduced (DCT scaling at 1/2 from
+// 1.25 times the resizing stage's result, at 1/4 from twice) must end at
+// the size the full decode gives, with pixels within 38 dB PSNR of the full
+// decode's result.
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ struct ResizeCase {
     const char* width;
     const char* height;
     bool keepRatio;
-    bool reduced;  // a reduced scale is still 1.3 times the result
+    bool reduced;  // a reduced decode is still far enough above the result
 };
 
 Settings ResizeSettings(const ResizeCase& c) {
@@ -158,7 +159,12 @@ INSTANTIATE_TEST_SUITE_P(WholeImageModes, ShrinkOnLoad,
                                            ResizeCase{"1/3x", "100", "0", "0", false, true},
                                            ResizeCase{"Downsize By Pixels", "100", "400", "400", true, true},
                                            ResizeCase{"Downsize By Pixels", "100", "300", "100", false, true},
-                                           ResizeCase{"Downsize By Pixels", "100", "1500", "1000", false, false}));
+                                           ResizeCase{"Downsize By Pixels", "100", "1500", "1000", false, false},
+                                           // Just above each reduced decode's margin, and 1/8's range.
+                                           ResizeCase{"By Percentage", "40", "0", "0", false, true},
+                                           ResizeCase{"By Percentage", "13", "0", "0", false, true},
+                                           ResizeCase{"By Percentage", "12", "0", "0", false, true},
+                                           ResizeCase{"By Percentage", "6", "0", "0", false, true}));
 
 // The reductions of a web export: fits into a square box and percentages.
 const ResizeCase kWebReductions[] = {
@@ -231,6 +237,23 @@ TEST(ShrinkOnLoadWebExport, CorpusPhotos) {
     if (photos.empty()) GTEST_SKIP() << "the corpus at " << corpus << " holds no JPEG photograph";
     std::sort(photos.begin(), photos.end());
     ExpectWebReductionsClose(photos);
+}
+
+// The decode each percentage of a 1600 x 1200 photo starts from, in eighths:
+// 1/2 from 1.25 times the result, 1/4 from twice, 1/8 never.
+TEST(ShrinkOnLoadMinimum, PicksTheSmallestDecodeFarEnoughAboveTheResult) {
+    const struct {
+        const char* percentage;
+        int eighths;
+    } cases[] = {{"70", 8}, {"41", 8}, {"40", 4}, {"20", 4}, {"13", 4}, {"12", 2}, {"6", 2}, {"2", 2}};
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.SetSettingText("ResizingMethod", "By Percentage");
+        settings.SetSettingText("percentage", c.percentage);
+        const auto [w, h] = ShrinkOnLoadMinimum(settings, 1600, 1200);
+        const int eighths = w > 0 && h > 0 ? DctScaleFor(1600, 1200, w, h) : kDctScaleDenominator;
+        EXPECT_EQ(eighths, c.eighths) << c.percentage << "%";
+    }
 }
 
 // Modes that keep pixels where they are, pixel-exact filters and setting
