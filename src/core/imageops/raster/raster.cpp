@@ -75,10 +75,20 @@ uint8_t* MapTemporaryFile(size_t bytes) {
 // thousands, which is most of the difference on a fresh allocation.
 constexpr size_t kDirectMapBytes = 4u << 20;
 
+// The kernel places a mapping on huge-page boundaries only when its length
+// is a whole number of huge pages; otherwise part of it (half of a web-sized
+// output) falls back to small pages.
+constexpr size_t kHugePageBytes = 2u << 20;
+
+size_t AnonymousMapLength(size_t bytes) {
+    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
 uint8_t* MapAnonymous(size_t bytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t length = AnonymousMapLength(bytes);
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    madvise(p, bytes, MADV_HUGEPAGE);
+    madvise(p, length, MADV_HUGEPAGE);
     return static_cast<uint8_t*>(p);
 }
 
@@ -127,8 +137,10 @@ PixelStore::~PixelStore() {
 
 void PixelStore::Release() {
     if (!data_) return;
-    if (location_ == Location::ieFile || size_ >= kDirectMapBytes)
+    if (location_ == Location::ieFile)
         munmap(data_, size_);
+    else if (size_ >= kDirectMapBytes)
+        munmap(data_, AnonymousMapLength(size_));
     else
         std::free(data_);
     data_ = nullptr;
