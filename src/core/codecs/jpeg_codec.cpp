@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/codecs/c_boundary.h"
@@ -140,15 +141,48 @@ struct Compressor {
     }
 };
 
-// The buffer jpeg_mem_dest fills (libjpeg mallocs and grows it; we free it).
-struct MemoryDestination {
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    MemoryDestination() = default;
-    MemoryDestination(const MemoryDestination&) = delete;
-    MemoryDestination& operator=(const MemoryDestination&) = delete;
-    ~MemoryDestination() { std::free(buffer); }
+// Compressed bytes into a vector we own. (libjpeg's own memory destination
+// frees the buffer it handed out whenever it grows and names the new one
+// only at the end, so an encode stopped half-way leaves a freed pointer.)
+struct VectorDestination {
+    jpeg_destination_mgr pub{};  // first, so libjpeg's pointer leads back here
+    std::vector<uint8_t>* bytes = nullptr;
+
+    static VectorDestination& Of(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
+    // Makes room for `size` bytes in all, the ones written so far kept.
+    static void Grow(j_compress_ptr cinfo, size_t size) {
+        VectorDestination& d = Of(cinfo);
+        const size_t used = d.bytes->size() - d.pub.free_in_buffer;
+        bool grown = true;
+        try {
+            d.bytes->resize(size);
+        } catch (const std::bad_alloc&) {
+            grown = false;  // no exception may cross libjpeg: it leaves by its own error exit
+        }
+        if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+        d.pub.next_output_byte = d.bytes->data() + used;
+        d.pub.free_in_buffer = d.bytes->size() - used;
+    }
+    static void Init(j_compress_ptr cinfo) {
+        Of(cinfo).bytes->clear();
+        Grow(cinfo, 64 * 1024);
+    }
+    static boolean Empty(j_compress_ptr cinfo) {
+        Grow(cinfo, 2 * Of(cinfo).bytes->size());
+        return TRUE;
+    }
+    static void Term(j_compress_ptr cinfo) {
+        VectorDestination& d = Of(cinfo);
+        d.bytes->resize(d.bytes->size() - d.pub.free_in_buffer);
+    }
+
+    explicit VectorDestination(std::vector<uint8_t>& out) : bytes(&out) {
+        pub.init_destination = Init;
+        pub.empty_output_buffer = Empty;
+        pub.term_destination = Term;
+    }
 };
+static_assert(std::is_standard_layout_v<VectorDestination>);
 
 JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
     switch (cs) {
@@ -537,15 +571,16 @@ std::vector<uint8_t> EncodeJpegToMemory(const Raster& raster, int quality) {
     const bool grey = raster.Format() == PixelFormat::ie8g || raster.Format() == PixelFormat::ie16g ||
                       raster.Format() == PixelFormat::ie1g || raster.Format() == PixelFormat::ie32f;
     params.jpegColorSpace = grey ? JpegColorSpace::Gray : JpegColorSpace::YCbCr;
-    codecs::MemoryDestination destination;
+    std::vector<uint8_t> bytes;
+    codecs::VectorDestination destination(bytes);
     codecs::Compressor c;
+    c.cinfo.dest = &destination.pub;
     try {
-        c([&] { jpeg_mem_dest(&c.cinfo, &destination.buffer, &destination.size); });
         codecs::Encode(c, raster, params);
     } catch (const codecs::JpegError& e) {
         throw ImageError("Cannot encode JPEG (" + e.message + ")");
     }
-    return std::vector<uint8_t>(destination.buffer, destination.buffer + destination.size);
+    return bytes;
 }
 
 }  // namespace mirovane

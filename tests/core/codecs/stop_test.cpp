@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stop_token>
 #include <thread>
 
@@ -138,6 +139,32 @@ TEST_F(StopFromAnotherThread, EndsAJpegDecodeAfterItsHeader) {
                            }),
                  CancelledError);
     EXPECT_TRUE(image.Empty());
+}
+
+// EXIF thumbnails and contact-sheet tiles are encoded into memory; a stop
+// arriving at any moment ends the encode with CancelledError or lets it
+// finish whole, and never frees the growing buffer twice.
+TEST(StoppedCodec, AnEncodeIntoMemoryStopsCleanlyAtAnyMoment) {
+    const Raster picture = Gradient(1200, 900);  // about 1 MB of JPEG: the buffer grows many times
+    const auto start = std::chrono::steady_clock::now();
+    const size_t whole = EncodeJpegToMemory(picture, 95).size();
+    const auto encodeTime = std::chrono::steady_clock::now() - start;
+    ASSERT_GT(whole, 256u * 1024);
+    int stopped = 0;
+    for (int step = 0; step <= 40; ++step) {
+        std::stop_source stop;
+        std::jthread requester([&] {
+            std::this_thread::sleep_for(encodeTime * step / 40);
+            stop.request_stop();
+        });
+        const StopScope scope(stop.get_token());
+        try {
+            EXPECT_EQ(EncodeJpegToMemory(picture, 95).size(), whole);
+        } catch (const CancelledError&) {
+            ++stopped;
+        }
+    }
+    EXPECT_GT(stopped, 0);
 }
 
 }  // namespace
