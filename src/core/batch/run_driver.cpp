@@ -214,6 +214,10 @@ void BatchRunner::RunBatch() {
             if (committer.Next() < config.rows) committer.StopAtTopOf(committer.Next());
             break;
         }
+        // While rows remain to start, a newer row done before the oldest
+        // makes room for the next at once.
+        const bool moreToStart = next < config.rows && !StopRequested() && (!nextBytes || rows.Admits(*nextBytes));
+        if (moreToStart && !rows.WaitForOldestOrRoom()) continue;
         committer.Add(rows.TakeOldest());
     }
     if (committer.Stopped()) rowsPassed_ = committer.RowsPassed();
