@@ -50,8 +50,12 @@ size_t RowBytesFor(PixelFormat format, int width);
 // however the process ends. Move-only; Clone() makes a deep copy.
 class PixelStore {
 public:
+    // What new bytes hold: zeros, or whatever was there, for a caller that
+    // writes every byte before anything reads one.
+    enum class Contents { zeroed, overwritten };
+
     PixelStore() = default;
-    PixelStore(size_t bytes, Location location);  // zero-filled
+    PixelStore(size_t bytes, Location location, Contents contents = Contents::zeroed);
     PixelStore(PixelStore&& other) noexcept;
     PixelStore& operator=(PixelStore&& other) noexcept;
     PixelStore(const PixelStore&) = delete;
@@ -70,6 +74,7 @@ private:
     void Release();
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    size_t mapped_ = 0;  // the length of an anonymous mapping holding the bytes
     Location location_ = Location::ieMemory;
 };
 
@@ -78,7 +83,8 @@ public:
     Raster() = default;
     // A zero-filled raster (black, or palette index 0). Throws ImageError when
     // the size is not positive or the pixels cannot be stored.
-    Raster(int width, int height, PixelFormat format, Location location = Location::ieMemory);
+    Raster(int width, int height, PixelFormat format, Location location = Location::ieMemory,
+           PixelStore::Contents contents = PixelStore::Contents::zeroed);
     Raster(const Raster& other);  // deep copy, same location
     Raster& operator=(const Raster& other);
     Raster(Raster&&) noexcept = default;
