@@ -6,11 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "core/common/color.h"
 #include "core/common/errors.h"
@@ -86,74 +84,22 @@ size_t AnonymousMapLength(size_t bytes) {
     return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
-// Large mappings given back are kept for the next raster of about the same
-// size (a run decodes one camera's photos after another): a fresh mapping
-// costs the kernel's page faults and zeroing, and a decode overwrites every
-// byte anyway. A few are kept, never more than a small part of memory.
-class MappingCache {
-public:
-    // Never destroyed: rasters held by static objects are given back at exit.
-    static MappingCache& Instance() {
-        static MappingCache* const cache = new MappingCache;
-        return *cache;
-    }
-    // A kept mapping of `length` to twice that, or null; `mapped` is its length.
-    uint8_t* Take(size_t length, size_t& mapped) {
-        const std::lock_guard lock(mutex_);
-        auto best = kept_.end();
-        for (auto it = kept_.begin(); it != kept_.end(); ++it)
-            if (it->length >= length && it->length <= 2 * length && (best == kept_.end() || it->length < best->length))
-                best = it;
-        if (best == kept_.end()) return nullptr;
-        uint8_t* p = best->data;
-        mapped = best->length;
-        total_ -= best->length;
-        kept_.erase(best);
-        return p;
-    }
-    // Keeps the mapping when there is room; false when the caller unmaps it.
-    bool Keep(uint8_t* data, size_t length) {
-        const std::lock_guard lock(mutex_);
-        if (kept_.size() >= kMaxKept || total_ + length > kMaxBytes) return false;
-        kept_.push_back({data, length});
-        total_ += length;
-        return true;
-    }
-
-private:
-    static constexpr size_t kMaxKept = 4;
-    static constexpr size_t kMaxBytes = 64u << 20;
-    struct Mapping {
-        uint8_t* data;
-        size_t length;
-    };
-    std::mutex mutex_;
-    std::vector<Mapping> kept_;
-    size_t total_ = 0;
-};
-
-// `mapped` receives the mapping's length.
-uint8_t* MapAnonymous(size_t bytes, PixelStore::Contents contents, size_t& mapped) {
+uint8_t* MapAnonymous(size_t bytes) {
     const size_t length = AnonymousMapLength(bytes);
-    if (uint8_t* kept = MappingCache::Instance().Take(length, mapped)) {
-        if (contents == PixelStore::Contents::zeroed) std::memset(kept, 0, bytes);
-        return kept;
-    }
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     madvise(p, length, MADV_HUGEPAGE);
-    mapped = length;
     return static_cast<uint8_t*>(p);
 }
 
 }  // namespace
 
-PixelStore::PixelStore(size_t bytes, Location location, Contents contents) : size_(bytes), location_(location) {
+PixelStore::PixelStore(size_t bytes, Location location) : size_(bytes), location_(location) {
     if (bytes == 0) return;
     if (location == Location::ieFile) {
         data_ = MapTemporaryFile(bytes);  // a fresh file reads as zeros
     } else if (bytes >= kDirectMapBytes) {
-        data_ = MapAnonymous(bytes, contents, mapped_);
+        data_ = MapAnonymous(bytes);  // a fresh mapping reads as zeros
         if (!data_) {
             size_ = 0;
             throw ImageError("Not enough memory for an image of " + std::to_string(bytes) + " bytes");
@@ -168,10 +114,9 @@ PixelStore::PixelStore(size_t bytes, Location location, Contents contents) : siz
 }
 
 PixelStore::PixelStore(PixelStore&& other) noexcept
-    : data_(other.data_), size_(other.size_), mapped_(other.mapped_), location_(other.location_) {
+    : data_(other.data_), size_(other.size_), location_(other.location_) {
     other.data_ = nullptr;
     other.size_ = 0;
-    other.mapped_ = 0;
 }
 
 PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
@@ -179,11 +124,9 @@ PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
         Release();
         data_ = other.data_;
         size_ = other.size_;
-        mapped_ = other.mapped_;
         location_ = other.location_;
         other.data_ = nullptr;
         other.size_ = 0;
-        other.mapped_ = 0;
     }
     return *this;
 }
@@ -196,13 +139,12 @@ void PixelStore::Release() {
     if (!data_) return;
     if (location_ == Location::ieFile)
         munmap(data_, size_);
-    else if (mapped_ != 0) {
-        if (!MappingCache::Instance().Keep(data_, mapped_)) munmap(data_, mapped_);
-    } else
+    else if (size_ >= kDirectMapBytes)
+        munmap(data_, AnonymousMapLength(size_));
+    else
         std::free(data_);
     data_ = nullptr;
     size_ = 0;
-    mapped_ = 0;
 }
 
 PixelStore PixelStore::Clone() const {
@@ -210,12 +152,12 @@ PixelStore PixelStore::Clone() const {
 }
 
 PixelStore PixelStore::Clone(Location location) const {
-    PixelStore copy(size_, location, Contents::overwritten);
+    PixelStore copy(size_, location);
     if (size_) std::memcpy(copy.data_, data_, size_);
     return copy;
 }
 
-Raster::Raster(int width, int height, PixelFormat format, Location location, PixelStore::Contents contents) {
+Raster::Raster(int width, int height, PixelFormat format, Location location) {
     if (width <= 0 || height <= 0 || format == PixelFormat::ieNull)
         throw ImageError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
     // Every canvas any stage makes passes here: the last guard before memory.
@@ -224,7 +166,7 @@ Raster::Raster(int width, int height, PixelFormat format, Location location, Pix
     height_ = height;
     format_ = format;
     rowBytes_ = RowBytesFor(format, width);
-    pixels_ = PixelStore(rowBytes_ * static_cast<size_t>(height), location, contents);
+    pixels_ = PixelStore(rowBytes_ * static_cast<size_t>(height), location);
 }
 
 Raster::Raster(const Raster& other)

@@ -50,12 +50,8 @@ size_t RowBytesFor(PixelFormat format, int width);
 // however the process ends. Move-only; Clone() makes a deep copy.
 class PixelStore {
 public:
-    // What new bytes hold: zeros, or whatever was there, for a caller that
-    // writes every byte before anything reads one.
-    enum class Contents { zeroed, overwritten };
-
     PixelStore() = default;
-    PixelStore(size_t bytes, Location location, Contents contents = Contents::zeroed);
+    PixelStore(size_t bytes, Location location);  // zero-filled
     PixelStore(PixelStore&& other) noexcept;
     PixelStore& operator=(PixelStore&& other) noexcept;
     PixelStore(const PixelStore&) = delete;
@@ -74,7 +70,6 @@ private:
     void Release();
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    size_t mapped_ = 0;  // the length of an anonymous mapping holding the bytes
     Location location_ = Location::ieMemory;
 };
 
@@ -83,8 +78,7 @@ public:
     Raster() = default;
     // A zero-filled raster (black, or palette index 0). Throws ImageError when
     // the size is not positive or the pixels cannot be stored.
-    Raster(int width, int height, PixelFormat format, Location location = Location::ieMemory,
-           PixelStore::Contents contents = PixelStore::Contents::zeroed);
+    Raster(int width, int height, PixelFormat format, Location location = Location::ieMemory);
     Raster(const Raster& other);  // deep copy, same location
     Raster& operator=(const Raster& other);
     Raster(Raster&&) noexcept = default;
