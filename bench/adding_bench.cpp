@@ -19,14 +19,23 @@
 
 namespace {
 
+// `prefix` followed by `n` and `suffix` (appended: GCC 12 warns falsely of
+// overlapping copies in "text" + std::string).
+std::string Numbered(const char* prefix, int n, const char* suffix = "") {
+    std::string name = prefix;
+    name += std::to_string(n);
+    name += suffix;
+    return name;
+}
+
 // 10 000 small files, 100 per folder, in folders three levels deep.
 void MakeTree(const mirovane::testing::TempFolder& root) {
     for (int i = 0; i < 10000; ++i) {
         const int folder = i / 100;
-        const std::filesystem::path dir = root.Path() / ("a" + std::to_string(folder % 4)) /
-                                          ("b" + std::to_string(folder % 5)) / ("c" + std::to_string(folder));
+        const std::filesystem::path dir =
+            root.Path() / Numbered("a", folder % 4) / Numbered("b", folder % 5) / Numbered("c", folder);
         std::filesystem::create_directories(dir);
-        std::ofstream(dir / ("photo" + std::to_string(i) + ".jpg")) << "x";
+        std::ofstream(dir / Numbered("photo", i, ".jpg")) << "x";
     }
 }
 

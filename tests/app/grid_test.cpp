@@ -406,7 +406,7 @@ private slots:
         TempFolder own;
         QStringList files;
         for (int i = 0; i < 40; ++i) {
-            const std::string name = own.Path("p" + std::to_string(i) + ".png");
+            const std::string name = own.Path(QStringLiteral("p%1.png").arg(i).toStdString());
             mirovane::testing::WriteImage(name, 12, 8);
             files << Q(name);
         }
@@ -436,8 +436,7 @@ private slots:
     void largeAdditionKeepsTheWindowResponsive() {
         TempFolder many;
         for (int i = 0; i < 2000; ++i)
-            mirovane::testing::WriteBytes(many.Path("d" + std::to_string(i % 20) + "/p" + std::to_string(i) + ".jpg"),
-                                          "x");
+            mirovane::testing::WriteBytes(many.Path(QStringLiteral("d%1/p%2.jpg").arg(i % 20).arg(i).toStdString()), "x");
         qint64 best = std::numeric_limits<qint64>::max();
         for (int attempt = 0; attempt < 3 && best >= 100; ++attempt) {
             MainWindow w;

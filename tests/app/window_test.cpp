@@ -68,7 +68,7 @@ private:
     void AddRows(MainWindow& w, int n) {
         QStringList files;
         for (int i = 0; i < n; ++i) {
-            const std::string name = images_.Path("r" + std::to_string(i) + ".png");
+            const std::string name = images_.Path(QStringLiteral("r%1.png").arg(i).toStdString());
             mirovane::testing::WriteImage(name, 16 + i, 12);
             files << Q(name);
         }

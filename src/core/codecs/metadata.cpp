@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -47,10 +48,17 @@ void InitExiv2() {
     });
 }
 
-Exiv2::Image::AutoPtr Open(const std::string& path) {
+// exiv2 0.27 hands out std::auto_ptr, which C++17 deprecates: each is moved
+// into a std::unique_ptr at once.
+template <typename LibraryPtr>
+std::unique_ptr<typename LibraryPtr::element_type> Owned(LibraryPtr p) {
+    return std::unique_ptr<typename LibraryPtr::element_type>(p.release());
+}
+
+std::unique_ptr<Exiv2::Image> Open(const std::string& path) {
     InitExiv2();
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-    if (!image.get()) throw ImageError("cannot read metadata", path);
+    std::unique_ptr<Exiv2::Image> image = Owned(Exiv2::ImageFactory::open(path));
+    if (!image) throw ImageError("cannot read metadata", path);
     return image;
 }
 
@@ -204,7 +212,7 @@ void ReadIptc(const Exiv2::IptcData& iptc, std::vector<IptcRecord>& records) {
 
 void ReadMetadata(const std::string& path, IOParams& params) {
     try {
-        Exiv2::Image::AutoPtr image = Open(path);
+        const std::unique_ptr<Exiv2::Image> image = Open(path);
         try {
             image->readMetadata();
         } catch (const Exiv2::AnyError&) {
@@ -319,10 +327,11 @@ bool HasMakerNotes(const IOParams& params) {
 Exiv2::IptcData ComposedIptc(const IOParams& params) {
     Exiv2::IptcData iptc;
     for (const IptcRecord& r : params.iptc) {
-        Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record));
+        std::unique_ptr<Exiv2::Value> value =
+            Owned(Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(r.dataset, r.record)));
         if (value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
                         Exiv2::bigEndian) != 0) {
-            value = Exiv2::Value::create(Exiv2::undefined);
+            value = Owned(Exiv2::Value::create(Exiv2::undefined));
             value->read(reinterpret_cast<const Exiv2::byte*>(r.value.data()), static_cast<long>(r.value.size()),
                         Exiv2::bigEndian);
         }
@@ -354,8 +363,9 @@ std::optional<std::vector<uint8_t>> TryWrite(std::span<const uint8_t> file, cons
     };
     try {
         LastExiv2Message().clear();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
-        if (!image.get()) return fail("not a file it can write into", 0);
+        const std::unique_ptr<Exiv2::Image> image =
+            Owned(Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size())));
+        if (!image) return fail("not a file it can write into", 0);
         call = "readMetadata";
         image->readMetadata();
         Exiv2::ExifData exif;
@@ -482,7 +492,7 @@ bool ExifResolution(std::span<const uint8_t> tiffData, int& dpiX, int& dpiY) {
 
 std::vector<uint8_t> ReadExifThumbnail(const std::string& path) {
     try {
-        Exiv2::Image::AutoPtr image = Open(path);
+        const std::unique_ptr<Exiv2::Image> image = Open(path);
         image->readMetadata();
         Exiv2::ExifThumbC thumb(image->exifData());
         const Exiv2::DataBuf data = thumb.copy();
