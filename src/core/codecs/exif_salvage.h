@@ -16,8 +16,8 @@ namespace mirovane::codecs {
 std::vector<uint8_t> ReadJpegExifPayload(const std::string& path);
 
 // The TIFF structure of a PNG file's eXIf chunk, without the "Exif\0\0"
-// header some writers put in front of it against the PNG specification
-// (exiv2 reads no EXIF from such a chunk); empty when there is none.
+// header some writers put in front of it, though the chunk should hold the
+// TIFF data alone (exiv2 reads no EXIF from such a chunk); empty when there is none.
 std::vector<uint8_t> ReadPngExifPayload(const std::string& path);
 
 // Cuts the entry count of every directory (the main one, the thumbnail's,
