@@ -13,11 +13,10 @@ std::vector<uint8_t> MakeExifThumbnail(const Raster& raster) {
                                                 static_cast<double>(kExifThumbnailSize) / raster.Height()));
     const int width = std::max(1, static_cast<int>(raster.Width() * scale + 0.5));
     const int height = std::max(1, static_cast<int>(raster.Height() * scale + 0.5));
-    // Without alpha the picture is resampled straight from the output's pixels,
-    // sparing a copy of the whole output.
-    Raster thumb = raster.HasAlpha() ? Raster(raster) : Resampled(raster, width, height, TResampleFilter::rfTriangle);
+    // Resampled straight from the output, sparing a copy of it; the pixels do
+    // not depend on the alpha channel, which the thumbnail drops.
+    Raster thumb = Resampled(raster, width, height, TResampleFilter::rfTriangle);
     thumb.RemoveAlpha();
-    if (width != thumb.Width() || height != thumb.Height()) Resample(thumb, width, height, TResampleFilter::rfTriangle);
     ConvertToFormat(thumb, PixelFormat::ie24RGB);
     return EncodeJpegToMemory(thumb, kExifThumbnailQuality);
 }
