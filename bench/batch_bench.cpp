@@ -1,11 +1,12 @@
 // A full batch run over 16 camera-sized JPEG photographs (12 to 24
 // megapixels): "By Percentage" 50 with Lanczos3, saved as JPEG quality 75,
-// with one row and with two rows in flight, with and without shrink-on-load. Beside it the floor: a bare libjpeg-turbo
-// decode and full-size encode of the same files, one after another.
+// with one row and with two rows in flight, with and without shrink-on-load.
+// Beside it the floor: a bare libjpeg-turbo decode and full-size encode of
+// the same files, one after another.
 // The web export (fit 1600 x 1600, quality 80, EXIF kept, every core) with
-// and without shrink-on-load, each against the floor at quality 80 measured
-// in the same program run (x_floor: the run's wall-clock time over the
-// floor's; x_floor_cpu: the same for processor time).
+// and without shrink-on-load, each run against the floor at quality 80
+// measured just before it (x_floor: the runs' wall-clock time over the
+// floors'; x_floor_cpu: the same for processor time).
 // Reports images per second and the peak resident memory of the process so
 // far (the runs go from the least to the most memory), next to the decoded
 // size of the largest photograph.
@@ -230,23 +231,21 @@ struct Clock {
     }
 };
 
-// The floor of the web export, measured once per program run: the 16
-// photographs decoded and encoded at quality 80, one after another.
+// The floor of the web export: the 16 photographs decoded and encoded at
+// quality 80, one after another.
 Spent WebExportFloor() {
-    static const Spent spent = [] {
-        const Photos& photos = TestPhotos();
-        const Clock start;
-        for (int i = 0; i < kPhotos; ++i) DecodeEncode(photos.In() + PhotoName(i), 80);
-        return start.Since();
-    }();
-    return spent;
+    const Photos& photos = TestPhotos();
+    const Clock start;
+    for (int i = 0; i < kPhotos; ++i) DecodeEncode(photos.In() + PhotoName(i), 80);
+    return start.Since();
 }
 
 // Argument: 1 with shrink-on-load ("fastshrink"), 0 without; one row in
-// flight per core.
+// flight per core. The floor is measured again just before each run: this
+// machine's speed drifts over a minute, and a floor taken long before the
+// runs would compare them with a different machine.
 void BM_WebExport16Photos(benchmark::State& state) {
     const Photos& photos = TestPhotos();
-    const Spent floor = WebExportFloor();
     Settings settings = JpegRun(photos, state.range(0) != 0);
     settings.SetSettingText("ResizingMethod", "Downsize By Pixels");
     settings.SetSettingText("resizewidth", "1600");
@@ -259,8 +258,13 @@ void BM_WebExport16Photos(benchmark::State& state) {
     RunObserver quiet;
     BatchRunner runner(settings, list, quiet);
     runner.SetJobs(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-    Spent spent;
+    Spent spent, floor;
     for (auto _ : state) {
+        state.PauseTiming();
+        const Spent bare = WebExportFloor();
+        floor.wall += bare.wall;
+        floor.cpu += bare.cpu;
+        state.ResumeTiming();
         const Clock start;
         runner.StartBatch();
         const Spent run = start.Since();
@@ -269,10 +273,10 @@ void BM_WebExport16Photos(benchmark::State& state) {
         if (runner.LastRun().written != kPhotos) state.SkipWithError("not every photograph was written");
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["floor_s"] = floor.wall;
-    state.counters["floor_cpu_s"] = floor.cpu;
-    state.counters["x_floor"] = spent.wall / runs / floor.wall;
-    state.counters["x_floor_cpu"] = spent.cpu / runs / floor.cpu;
+    state.counters["floor_s"] = floor.wall / runs;
+    state.counters["floor_cpu_s"] = floor.cpu / runs;
+    state.counters["x_floor"] = spent.wall / floor.wall;
+    state.counters["x_floor_cpu"] = spent.cpu / floor.cpu;
 }
 BENCHMARK(BM_WebExport16Photos)
     ->ArgName("fastshrink")
@@ -280,7 +284,7 @@ BENCHMARK(BM_WebExport16Photos)
     ->Arg(0)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(3);
 
 // "Load Folders" over 10 000 files in 100 folders (with a few other files
 // between them): the search and the rows, without the EXIF look-up.

@@ -77,8 +77,10 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 // whole coefficient buffer, so thousands of tiny scans cost minutes.
 constexpr int kMaxScans = 500;
 
-// The stdio buffer of a whole-picture decode.
-constexpr size_t kDecodeReadBuffer = 64 * 1024;
+// How much of the file a read takes: a whole-picture decode reads large
+// blocks (see FileSource), a look at the header small ones.
+constexpr size_t kDecodeReadBuffer = 256 * 1024;
+constexpr size_t kHeaderReadBuffer = 4 * 1024;
 
 // Called by libjpeg throughout its long passes (the scans of a progressive
 // file, the Huffman optimisation of an encode).
@@ -184,6 +186,57 @@ struct VectorDestination {
 };
 static_assert(std::is_standard_layout_v<VectorDestination>);
 
+// Compressed bytes from a file, read in blocks of our size. libjpeg-turbo's
+// fast Huffman decoder runs only while a few kilobytes are buffered; with
+// the 4 KB blocks of libjpeg's own file source, most of a photo went
+// through the slow one.
+struct FileSource {
+    jpeg_source_mgr pub{};  // first, so libjpeg's pointer leads back here
+    FILE* file;
+    size_t size;
+    std::unique_ptr<JOCTET[]> buffer;
+    bool startOfFile = true;
+
+    static FileSource& Of(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
+    static void Init(j_decompress_ptr cinfo) { Of(cinfo).startOfFile = true; }
+    static boolean Fill(j_decompress_ptr cinfo) {
+        FileSource& s = Of(cinfo);
+        size_t n = std::fread(s.buffer.get(), 1, s.size, s.file);
+        if (n == 0) {
+            if (s.startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+            WARNMS(cinfo, JWRN_JPEG_EOF);  // a cut file: damaged (EmitMessage)
+            s.buffer[0] = 0xFF;
+            s.buffer[1] = JPEG_EOI;
+            n = 2;
+        }
+        s.pub.next_input_byte = s.buffer.get();
+        s.pub.bytes_in_buffer = n;
+        s.startOfFile = false;
+        return TRUE;
+    }
+    static void Skip(j_decompress_ptr cinfo, long count) {
+        if (count <= 0) return;
+        FileSource& s = Of(cinfo);
+        while (static_cast<size_t>(count) > s.pub.bytes_in_buffer) {
+            count -= static_cast<long>(s.pub.bytes_in_buffer);
+            Fill(cinfo);
+        }
+        s.pub.next_input_byte += count;
+        s.pub.bytes_in_buffer -= static_cast<size_t>(count);
+    }
+    static void Term(j_decompress_ptr) {}
+
+    FileSource(FILE* f, size_t bufferSize)
+        : file(f), size(bufferSize), buffer(std::make_unique_for_overwrite<JOCTET[]>(bufferSize)) {
+        pub.init_source = Init;
+        pub.fill_input_buffer = Fill;
+        pub.skip_input_data = Skip;
+        pub.resync_to_restart = jpeg_resync_to_restart;
+        pub.term_source = Term;
+    }
+};
+static_assert(std::is_standard_layout_v<FileSource>);
+
 JpegColorSpace ColorSpaceOf(J_COLOR_SPACE cs) {
     switch (cs) {
         case JCS_GRAYSCALE:
@@ -224,10 +277,10 @@ void CheckKeptSegments(const std::string& path, FILE* f) {
     CheckMetadataSize(path, "EXIF and ICC segments", kept);
 }
 
-// Reads from `f` once its kept segments are known to be bounded.
-void AttachFile(Decompressor& d, const std::string& path, FILE* f) {
-    CheckKeptSegments(path, f);
-    d([&] { jpeg_stdio_src(&d.cinfo, f); });
+// Reads from `source` once its file's kept segments are known to be bounded.
+void AttachFile(Decompressor& d, const std::string& path, FileSource& source) {
+    CheckKeptSegments(path, source.file);
+    d.cinfo.src = &source.pub;
 }
 
 // Asks libjpeg to keep the APP1 segments, where EXIF lives, and reads the
@@ -393,9 +446,10 @@ void Load(const std::string& path, Location where, Raster& raster, IOParams& par
 
 void LoadParameters(const std::string& path, IOParams& params) {
     File f(path, "rb");
+    FileSource source(f.get(), kHeaderReadBuffer);
     Decompressor d;
     try {
-        AttachFile(d, path, f.get());
+        AttachFile(d, path, source);
         ReadHeader(d, true);
         HeaderParams(d, params);
     } catch (const JpegError& e) {
@@ -405,9 +459,10 @@ void LoadParameters(const std::string& path, IOParams& params) {
 
 void LoadSize(const std::string& path, int64_t& width, int64_t& height) {
     File f(path, "rb");
+    FileSource source(f.get(), kHeaderReadBuffer);
     Decompressor d;
     try {
-        AttachFile(d, path, f.get());
+        AttachFile(d, path, source);
         ReadHeader(d, false);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");
@@ -534,9 +589,10 @@ Raster DecodeJpegFromMemory(std::span<const uint8_t> data, const std::string& wh
 
 Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
     File f(path, "rb");
+    FileSource source(f.get(), kDecodeReadBuffer);
     Decompressor d;
     try {
-        AttachFile(d, path, f.get());
+        AttachFile(d, path, source);
         return Decode(d, path, FileSize(f.get()), Location::ieMemory, nullptr, [&](int, int) {
             return std::pair<int, int>{maxWidth, maxHeight};
         });
@@ -547,13 +603,11 @@ Raster LoadJpegScaled(const std::string& path, int maxWidth, int maxHeight) {
 
 void LoadJpegReduced(const std::string& path, Location where, Raster& raster, IOParams& params,
                      const MinimumSize& minimumSize) {
-    // libjpeg asks for 4 KB at a time: a camera photo would take thousands of reads.
-    const auto buffer = std::make_unique<char[]>(kDecodeReadBuffer);
     File f(path, "rb");
-    std::setvbuf(f.get(), buffer.get(), _IOFBF, kDecodeReadBuffer);
+    FileSource source(f.get(), kDecodeReadBuffer);
     Decompressor d;
     try {
-        AttachFile(d, path, f.get());
+        AttachFile(d, path, source);
         raster = Decode(d, path, FileSize(f.get()), where, &params, minimumSize);
     } catch (const JpegError& e) {
         Fail(path, "damaged JPEG file (" + e.message + ")");

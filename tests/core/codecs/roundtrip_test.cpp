@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <random>
 
+#include "core/codecs/codec.h"
 #include "core/codecs/codec_fixture.h"
 #include "core/common/errors.h"
 #include "core/imageops/raster/quantize.h"
@@ -180,6 +182,34 @@ TEST(Jpeg, EncodeToMemoryGivesAJpegFile) {
     WriteBytes(tmp.Path("mem.jpg"), bytes);
     const WorkImage back = Load(tmp.Path("mem.jpg"));
     EXPECT_LT(MeanError(back.raster(), small), 2.0);
+}
+
+// A camera-sized file is read in many blocks, and segments nobody keeps are
+// skipped across block ends: the pixels must be those of the same bytes
+// decoded from memory in one piece, and a copy cut after several blocks is
+// still an error.
+TEST(Jpeg, AFileOfManyReadBlocksDecodesAsFromMemory) {
+    TempFolder tmp;
+    Raster noise(1400, 1000, PixelFormat::ie24RGB);
+    std::mt19937 random(11);
+    for (size_t i = 0; i < noise.RowBytes() * noise.Height(); ++i) noise.Data()[i] = static_cast<uint8_t>(random());
+    const std::vector<uint8_t> encoded = EncodeJpegToMemory(noise, 98);
+    std::vector<uint8_t> bytes(encoded.begin(), encoded.begin() + 2);
+    for (int segment = 0; segment < 7; ++segment) {  // APP3 segments of the largest size
+        const uint8_t header[] = {0xFF, 0xE3, 0xFF, 0xFF};
+        bytes.insert(bytes.end(), std::begin(header), std::end(header));
+        bytes.insert(bytes.end(), 0xFFFF - 2, static_cast<uint8_t>(segment));
+    }
+    bytes.insert(bytes.end(), encoded.begin() + 2, encoded.end());
+    ASSERT_GT(bytes.size(), 2'000'000u);
+    WriteBytes(tmp.Path("big.jpg"), bytes);
+
+    ExpectSamePixels(Load(tmp.Path("big.jpg")).raster(), codecs::DecodeJpegFromMemory(bytes, "memory"));
+
+    bytes.resize(bytes.size() * 3 / 4);
+    WriteBytes(tmp.Path("cut.jpg"), bytes);
+    WorkImage image;
+    EXPECT_THROW(LoadImage(tmp.Path("cut.jpg"), image), ImageError);
 }
 
 TEST(Png, SixteenBitsAreKept) {
