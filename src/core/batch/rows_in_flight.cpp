@@ -16,8 +16,12 @@ RowsInFlight::RowsInFlight(const RunConfig& config, int jobs, const std::stop_to
 
 RowsInFlight::~RowsInFlight() {
     stop_.request_stop();
-    // The futures of std::async wait for their threads.
-    rows_.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    started_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
 }
 
 bool RowsInFlight::Full() const {
@@ -31,37 +35,49 @@ bool RowsInFlight::Admits(std::uint64_t decodedBytes) const {
 
 void RowsInFlight::Start(RowJob job, std::uint64_t decodedBytes) {
     auto outcome = std::make_shared<Outcome>();
+    decodedBytes_ += decodedBytes;
     {
         const std::lock_guard lock(mutex_);
         ++running_;
+        rows_.push_back({outcome, decodedBytes});
+        waiting_.push_back({std::move(job), std::move(outcome)});
+        if (idle_ < waiting_.size() && threads_.size() < jobs_) threads_.emplace_back([this] { Work(); });
     }
-    decodedBytes_ += decodedBytes;
-    auto thread = std::async(std::launch::async, [this, outcome, job = std::move(job), stop = stop_.get_token()] {
-        using namespace std::chrono;
-        const auto started = steady_clock::now();
+    started_.notify_one();
+}
+
+void RowsInFlight::Work() {
+    using namespace std::chrono;
+    const std::stop_token stop = stop_.get_token();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        started_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+        --idle_;
+        if (closing_) return;
+        Waiting row = std::move(waiting_.front());
+        waiting_.pop_front();
+        lock.unlock();
+        const auto began = steady_clock::now();
         Outcome done;
         try {
-            done.result = ProcessRow(job, config_, stop);
-            done.result->milliseconds = duration_cast<milliseconds>(steady_clock::now() - started).count();
+            done.result = ProcessRow(row.job, config_, stop);
+            done.result->milliseconds = duration_cast<milliseconds>(steady_clock::now() - began).count();
         } catch (...) {
             done.error = std::current_exception();
         }
-        {
-            const std::lock_guard lock(mutex_);
-            *outcome = std::move(done);
-            --running_;
-        }
+        lock.lock();
+        *row.outcome = std::move(done);
+        --running_;
         ended_.notify_all();
-    });
-    const std::lock_guard lock(mutex_);
-    rows_.push_back({std::move(thread), std::move(outcome), decodedBytes});
+    }
 }
 
 void RowsInFlight::Queue(RowResult result) {
     auto outcome = std::make_shared<Outcome>();
     outcome->result = std::move(result);
     const std::lock_guard lock(mutex_);
-    rows_.push_back({{}, std::move(outcome), 0});
+    rows_.push_back({std::move(outcome), 0});
 }
 
 bool RowsInFlight::WaitForOldestOrRoom() {
@@ -76,7 +92,6 @@ RowResult RowsInFlight::TakeOldest() {
     InFlight oldest = std::move(rows_.front());
     rows_.pop_front();
     lock.unlock();
-    if (oldest.thread.valid()) oldest.thread.get();  // the thread has handed back; let it end
     decodedBytes_ -= oldest.decodedBytes;
     if (oldest.outcome->error) std::rethrow_exception(oldest.outcome->error);
     return std::move(*oldest.outcome->result);

@@ -214,10 +214,11 @@ void BatchRunner::RunBatch() {
             if (committer.Next() < config.rows) committer.StopAtTopOf(committer.Next());
             break;
         }
-        // While rows remain to start, a newer row done before the oldest
-        // makes room for the next at once.
+        // While rows remain to start, a row done makes room for the next at
+        // once: the next row starts before the oldest is committed, so no
+        // processor waits for the commit's writes to reach the disk.
         const bool moreToStart = next < config.rows && !StopRequested() && (!nextBytes || rows.Admits(*nextBytes));
-        if (moreToStart && !rows.WaitForOldestOrRoom()) continue;
+        if (moreToStart && (!rows.WaitForOldestOrRoom() || !rows.Full())) continue;
         committer.Add(rows.TakeOldest());
     }
     if (committer.Stopped()) rowsPassed_ = committer.RowsPassed();
