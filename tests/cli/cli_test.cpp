@@ -88,7 +88,7 @@ TEST_F(Cli, SkippedOrFailedRowsExitWithOne) {
     Result r = tool.Run({"-o", Out(), "--no-subfolders", In()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.Lines(), (Strings{"Searching for Images...", "2 Images Added", "Loading a.png", "Error Loading Image",
-                                  "Completed Processing 1 image", "1 written, 1 failed, 0 skipped (missing source)"}));
+                                  "Completed Processing 1 images", "1 written, 1 failed, 0 skipped (missing source)"}));
     EXPECT_TRUE(fs::exists(Out() + "/a.png"));
     EXPECT_FALSE(fs::exists(Out() + "/b.png"));
 

@@ -38,8 +38,8 @@ void AdvanceStartNumber(Settings& settings, const Settings& atStart, int passed)
 
 }  // namespace
 
-std::string CompletionMessage(int count) {
-    return "Completed Processing " + std::to_string(count) + (count == 1 ? " image" : " images");
+std::string CompletionMessage(int count, int rows) {
+    return "Completed Processing " + std::to_string(count) + (rows == 1 ? " image" : " images");
 }
 
 std::string RunSummaryLine(const RunSummary& summary, const std::string& done) {
@@ -135,7 +135,7 @@ bool BatchRunner::StartBatch(std::stop_token stop) {
     if (aborted)
         observer_.ErrorMessage(summary_.error);
     else
-        observer_.Message(CompletionMessage(pnow_));
+        observer_.Message(CompletionMessage(pnow_, rows));
     observer_.Finished(summary_);
     return true;
 }

@@ -172,8 +172,9 @@ private:
     bool replaceExisting_ = true;
 };
 
-// "Completed Processing " + count + " image" (exactly one) or " images".
-std::string CompletionMessage(int count);
+// "Completed Processing " + count + " image" on a list of one row, " images"
+// on any other list: the word follows the list, not the count.
+std::string CompletionMessage(int count, int rows);
 
 // What a run did, as one line: "3 written, 1 failed, 0 skipped (missing
 // source)". `done`, when given, stands for the first count ("2 copied, 1 moved").

@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunCountTest,
                                            CountCase{"ggg", "Completed Processing 3 images"},
                                            CountCase{"ggb", "Completed Processing 2 images"},
                                            CountCase{"bgg", "Completed Processing 3 images"},
-                                           CountCase{"gmb", "Completed Processing 1 image"},
+                                           CountCase{"gmb", "Completed Processing 1 images"},
                                            CountCase{"bmb", "Completed Processing 0 images"},
-                                           CountCase{"b", "Completed Processing 0 images"}));
+                                           CountCase{"b", "Completed Processing 0 image"}));
 
 TEST_F(RunFixture, LoadErrorsAreLoggedAndMissingFilesAreNot) {
     AddBroken("bad.jpg");
@@ -132,7 +132,7 @@ TEST_F(RunFixture, ARunWithNothingLoadableCountsZeroAfterAGoodRun) {
     std::filesystem::remove(tmp.Path("a.png"));
     WriteBytes(tmp.Path("a.png"), "garbage");
     runner.StartBatch();
-    EXPECT_EQ(observer.messages, (Strings{"Completed Processing 1 image", "Completed Processing 0 images"}));
+    EXPECT_EQ(observer.messages, (Strings{"Completed Processing 1 image", "Completed Processing 0 image"}));
 }
 
 struct StopCase {
@@ -358,7 +358,7 @@ TEST_F(RunFixture, AStopRequestedBeforeTheRunIsNotLost) {
     AddImage("b.png");
     stop.request_stop();
     runner.StartBatch(stop.get_token());
-    EXPECT_EQ(observer.messages, (Strings{"Process Stopped", "Completed Processing 1 image"}));
+    EXPECT_EQ(observer.messages, (Strings{"Process Stopped", "Completed Processing 1 images"}));
     EXPECT_FALSE(OutExists("a.png"));
     EXPECT_TRUE(written.empty());
     ASSERT_EQ(observer.finished.size(), 1u);
