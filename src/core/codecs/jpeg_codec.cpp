@@ -194,14 +194,14 @@ struct FileSource {
     jpeg_source_mgr pub{};  // first, so libjpeg's pointer leads back here
     FILE* file;
     size_t size;
-    std::unique_ptr<JOCTET[]> buffer;
+    std::vector<JOCTET> buffer;
     bool startOfFile = true;
 
     static FileSource& Of(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
     static void Init(j_decompress_ptr cinfo) { Of(cinfo).startOfFile = true; }
     static boolean Fill(j_decompress_ptr cinfo) {
         FileSource& s = Of(cinfo);
-        size_t n = std::fread(s.buffer.get(), 1, s.size, s.file);
+        size_t n = std::fread(s.buffer.data(), 1, s.size, s.file);
         if (n == 0) {
             if (s.startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
             WARNMS(cinfo, JWRN_JPEG_EOF);  // a cut file: damaged (EmitMessage)
@@ -209,7 +209,7 @@ struct FileSource {
             s.buffer[1] = JPEG_EOI;
             n = 2;
         }
-        s.pub.next_input_byte = s.buffer.get();
+        s.pub.next_input_byte = s.buffer.data();
         s.pub.bytes_in_buffer = n;
         s.startOfFile = false;
         return TRUE;
@@ -227,7 +227,7 @@ struct FileSource {
     static void Term(j_decompress_ptr) {}
 
     FileSource(FILE* f, size_t bufferSize)
-        : file(f), size(bufferSize), buffer(std::make_unique_for_overwrite<JOCTET[]>(bufferSize)) {
+        : file(f), size(bufferSize), buffer(bufferSize) {
         pub.init_source = Init;
         pub.fill_input_buffer = Fill;
         pub.skip_input_data = Skip;
