@@ -193,7 +193,6 @@ static_assert(std::is_standard_layout_v<VectorDestination>);
 struct FileSource {
     jpeg_source_mgr pub{};  // first, so libjpeg's pointer leads back here
     FILE* file;
-    size_t size;
     std::vector<JOCTET> buffer;
     bool startOfFile = true;
 
@@ -201,7 +200,7 @@ struct FileSource {
     static void Init(j_decompress_ptr cinfo) { Of(cinfo).startOfFile = true; }
     static boolean Fill(j_decompress_ptr cinfo) {
         FileSource& s = Of(cinfo);
-        size_t n = std::fread(s.buffer.data(), 1, s.size, s.file);
+        size_t n = std::fread(s.buffer.data(), 1, s.buffer.size(), s.file);
         if (n == 0) {
             if (s.startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
             WARNMS(cinfo, JWRN_JPEG_EOF);  // a cut file: damaged (EmitMessage)
@@ -226,8 +225,7 @@ struct FileSource {
     }
     static void Term(j_decompress_ptr) {}
 
-    FileSource(FILE* f, size_t bufferSize)
-        : file(f), size(bufferSize), buffer(bufferSize) {
+    FileSource(FILE* f, size_t bufferSize) : file(f), buffer(bufferSize) {
         pub.init_source = Init;
         pub.fill_input_buffer = Fill;
         pub.skip_input_data = Skip;
