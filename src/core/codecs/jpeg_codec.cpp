@@ -403,8 +403,9 @@ Raster Decode(Decompressor& d, const std::string& path, uint64_t dataBytes, Loca
         params->shrunkFromWidth = static_cast<int>(cinfo.image_width);
         params->shrunkFromHeight = static_cast<int>(cinfo.image_height);
     }
-    Raster raster(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                  grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, where);
+    // Every row is read whole before the raster is returned.
+    Raster raster = Raster::ForOverwrite(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                                         grey ? PixelFormat::ie8g : PixelFormat::ie24RGB, where);
     if (cmyk) {
         // Adobe writes CMYK inverted (and says so with its APP14 marker).
         CmykConverter converter(icc, cinfo.saw_Adobe_marker);

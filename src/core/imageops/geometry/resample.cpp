@@ -56,14 +56,14 @@ Size FitInto(Size box, long long SW, long long SH) {
 
 Raster Filtered8(const Raster& src, int width, int height, int channels, const Contributors& cx,
                  const Contributors& cy) {
-    Raster dst(width, height, src.Format(), src.Where());
+    Raster dst = Raster::ForOverwrite(width, height, src.Format(), src.Where());
     SeparableFilter8(src, dst, channels, cx, cy);
     return dst;
 }
 
 Raster Filtered16(const Raster& src, int width, int height, int channels, const Contributors& cx,
                   const Contributors& cy) {
-    Raster dst(width, height, src.Format(), src.Where());
+    Raster dst = Raster::ForOverwrite(width, height, src.Format(), src.Where());
     SeparableFilter16(src, dst, channels, cx, cy);
     return dst;
 }

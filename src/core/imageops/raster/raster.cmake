@@ -2,6 +2,7 @@
 # palette formats need: what every image operation and codec uses.
 mirovane_library(mv_raster
   imageops/raster/raster.cpp
+  imageops/raster/mapping_pool.cpp
   imageops/raster/limits.cpp
   imageops/raster/workimage.cpp
   imageops/raster/pixel_convert.cpp

@@ -13,6 +13,7 @@
 #include "core/common/color.h"
 #include "core/common/errors.h"
 #include "core/imageops/raster/limits.h"
+#include "core/imageops/raster/mapping_pool.h"
 
 namespace mirovane {
 
@@ -84,12 +85,16 @@ size_t AnonymousMapLength(size_t bytes) {
     return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
-uint8_t* MapAnonymous(size_t bytes) {
+Mapping MapAnonymous(size_t bytes) {
     const size_t length = AnonymousMapLength(bytes);
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
+    if (p == MAP_FAILED) return {};
     madvise(p, length, MADV_HUGEPAGE);
-    return static_cast<uint8_t*>(p);
+    return {static_cast<uint8_t*>(p), length};
+}
+
+[[noreturn]] void ThrowOutOfMemory(size_t bytes) {
+    throw ImageError("Not enough memory for an image of " + std::to_string(bytes) + " bytes");
 }
 
 }  // namespace
@@ -99,24 +104,38 @@ PixelStore::PixelStore(size_t bytes, Location location) : size_(bytes), location
     if (location == Location::ieFile) {
         data_ = MapTemporaryFile(bytes);  // a fresh file reads as zeros
     } else if (bytes >= kDirectMapBytes) {
-        data_ = MapAnonymous(bytes);  // a fresh mapping reads as zeros
-        if (!data_) {
+        const Mapping fresh = MapAnonymous(bytes);  // a fresh mapping reads as zeros
+        if (!fresh.data) {
             size_ = 0;
-            throw ImageError("Not enough memory for an image of " + std::to_string(bytes) + " bytes");
+            ThrowOutOfMemory(bytes);
         }
+        data_ = fresh.data;
+        mapped_ = fresh.length;
     } else {
         data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
         if (!data_) {
             size_ = 0;
-            throw ImageError("Not enough memory for an image of " + std::to_string(bytes) + " bytes");
+            ThrowOutOfMemory(bytes);
         }
     }
 }
 
+PixelStore PixelStore::ForOverwrite(size_t bytes, Location location) {
+    if (location != Location::ieMemory || bytes < kDirectMapBytes) return PixelStore(bytes, location);
+    const Mapping kept = TakeKeptMapping(AnonymousMapLength(bytes));
+    if (!kept.data) return PixelStore(bytes, location);
+    PixelStore store;
+    store.data_ = kept.data;
+    store.size_ = bytes;
+    store.mapped_ = kept.length;
+    return store;
+}
+
 PixelStore::PixelStore(PixelStore&& other) noexcept
-    : data_(other.data_), size_(other.size_), location_(other.location_) {
+    : data_(other.data_), size_(other.size_), mapped_(other.mapped_), location_(other.location_) {
     other.data_ = nullptr;
     other.size_ = 0;
+    other.mapped_ = 0;
 }
 
 PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
@@ -124,9 +143,11 @@ PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
         Release();
         data_ = other.data_;
         size_ = other.size_;
+        mapped_ = other.mapped_;
         location_ = other.location_;
         other.data_ = nullptr;
         other.size_ = 0;
+        other.mapped_ = 0;
     }
     return *this;
 }
@@ -139,12 +160,13 @@ void PixelStore::Release() {
     if (!data_) return;
     if (location_ == Location::ieFile)
         munmap(data_, size_);
-    else if (size_ >= kDirectMapBytes)
-        munmap(data_, AnonymousMapLength(size_));
+    else if (mapped_)
+        KeepMapping({data_, mapped_});
     else
         std::free(data_);
     data_ = nullptr;
     size_ = 0;
+    mapped_ = 0;
 }
 
 PixelStore PixelStore::Clone() const {
@@ -152,12 +174,17 @@ PixelStore PixelStore::Clone() const {
 }
 
 PixelStore PixelStore::Clone(Location location) const {
-    PixelStore copy(size_, location);
+    PixelStore copy = ForOverwrite(size_, location);
     if (size_) std::memcpy(copy.data_, data_, size_);
     return copy;
 }
 
 Raster::Raster(int width, int height, PixelFormat format, Location location) {
+    Shape(width, height, format);
+    pixels_ = PixelStore(rowBytes_ * static_cast<size_t>(height), location);
+}
+
+void Raster::Shape(int width, int height, PixelFormat format) {
     if (width <= 0 || height <= 0 || format == PixelFormat::ieNull)
         throw ImageError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
     // Every canvas any stage makes passes here: the last guard before memory.
@@ -166,7 +193,13 @@ Raster::Raster(int width, int height, PixelFormat format, Location location) {
     height_ = height;
     format_ = format;
     rowBytes_ = RowBytesFor(format, width);
-    pixels_ = PixelStore(rowBytes_ * static_cast<size_t>(height), location);
+}
+
+Raster Raster::ForOverwrite(int width, int height, PixelFormat format, Location location) {
+    Raster raster;
+    raster.Shape(width, height, format);
+    raster.pixels_ = PixelStore::ForOverwrite(raster.rowBytes_ * static_cast<size_t>(height), location);
+    return raster;
 }
 
 Raster::Raster(const Raster& other)

@@ -52,6 +52,8 @@ class PixelStore {
 public:
     PixelStore() = default;
     PixelStore(size_t bytes, Location location);  // zero-filled
+    // Contents undefined: for a caller that writes every byte before it reads any.
+    static PixelStore ForOverwrite(size_t bytes, Location location);
     PixelStore(PixelStore&& other) noexcept;
     PixelStore& operator=(PixelStore&& other) noexcept;
     PixelStore(const PixelStore&) = delete;
@@ -70,6 +72,7 @@ private:
     void Release();
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    size_t mapped_ = 0;  // length of the anonymous mapping holding the bytes, if any
     Location location_ = Location::ieMemory;
 };
 
@@ -79,6 +82,9 @@ public:
     // A zero-filled raster (black, or palette index 0). Throws ImageError when
     // the size is not positive or the pixels cannot be stored.
     Raster(int width, int height, PixelFormat format, Location location = Location::ieMemory);
+    // Pixels undefined (no alpha): for a decoder or filter that writes every
+    // row whole before anything reads it. Saves clearing a large picture.
+    static Raster ForOverwrite(int width, int height, PixelFormat format, Location location = Location::ieMemory);
     Raster(const Raster& other);  // deep copy, same location
     Raster& operator=(const Raster& other);
     Raster(Raster&&) noexcept = default;
@@ -119,6 +125,9 @@ public:
     void SetPixelRGB(int x, int y, RGB c);  // ie24RGB, ie32RGB, ie8g, ie1g only
 
 private:
+    // Checks and takes the size and format; the pixels are the caller's.
+    void Shape(int width, int height, PixelFormat format);
+
     int width_ = 0, height_ = 0;
     PixelFormat format_ = PixelFormat::ieNull;
     size_t rowBytes_ = 0;
