@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/common/parallel.h"
 #include "core/imageops/raster/limits.h"
 
 namespace mirovane {
@@ -61,6 +62,7 @@ void RowsInFlight::Work() {
         const auto began = steady_clock::now();
         Outcome done;
         try {
+            const OccupiedCore busy;
             done.result = ProcessRow(row.job, config_, stop);
             done.result->milliseconds = duration_cast<milliseconds>(steady_clock::now() - began).count();
         } catch (...) {

@@ -118,16 +118,31 @@ private:
 // Nested calls from a worker run inline so the pool never waits on itself.
 thread_local bool insideParallel = false;
 
+std::atomic<int> occupiedCores{0};
+thread_local bool occupiesCore = false;
+
 }  // namespace
 
 int WorkerCount() {
     return Pool::Instance().Size();
 }
 
+OccupiedCore::OccupiedCore() {
+    occupiesCore = true;
+    ++occupiedCores;
+}
+
+OccupiedCore::~OccupiedCore() {
+    --occupiedCores;
+    occupiesCore = false;
+}
+
 void ParallelFor(int count, const std::function<void(int, int)>& body, int maxThreads) {
     if (count <= 0) return;
     int threads = maxThreads > 0 ? std::min(maxThreads, WorkerCount()) : WorkerCount();
     threads = std::min(threads, count);
+    const int othersOccupied = occupiedCores.load() - (occupiesCore ? 1 : 0);
+    threads = std::min(threads, std::max(1, WorkerCount() - othersOccupied));
     if (threads <= 1 || insideParallel) {
         body(0, count);
         return;

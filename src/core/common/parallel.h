@@ -14,4 +14,17 @@ void ParallelFor(int count, const std::function<void(int begin, int end)>& body,
 // Number of worker threads the pool uses (one per core).
 int WorkerCount();
 
+// Marks the constructing thread, for its lifetime, as keeping a processor
+// busy outside the pool (one row of a run among several): ParallelFor calls
+// then leave the marked threads' processors to them. Splitting a band onto
+// a processor that another row is using only time-slices the two, and the
+// caller sits idle waiting for its band.
+class OccupiedCore {
+public:
+    OccupiedCore();
+    ~OccupiedCore();
+    OccupiedCore(const OccupiedCore&) = delete;
+    OccupiedCore& operator=(const OccupiedCore&) = delete;
+};
+
 }  // namespace mirovane
