@@ -377,6 +377,14 @@ Bytes HeifWithIspe(Bytes heif, uint32_t width, uint32_t height) {
     return heif;
 }
 
+Bytes HeifWithItemType(Bytes heif, const char from[4], const char to[4]) {
+    // A version 2 "infe": box header, version and flags, item ID, protection index, then the type.
+    for (size_t at = FindBox(heif, "infe"); at != std::string::npos; at = FindBox(heif, "infe", at + 8))
+        if (std::equal(from, from + 4, heif.begin() + static_cast<std::ptrdiff_t>(at + 16)))
+            std::copy(to, to + 4, heif.begin() + static_cast<std::ptrdiff_t>(at + 16));
+    return heif;
+}
+
 Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int columns, uint32_t ispeWidth,
                uint32_t ispeHeight) {
     const bool avif = FindBox(heif, "av1C") != std::string::npos;

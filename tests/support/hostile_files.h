@@ -68,6 +68,9 @@ Bytes SmallHeif(int width, int height, bool avif);
 // `heif` with every "ispe" box stating w x h (the bitstream unchanged).
 Bytes HeifWithIspe(Bytes heif, uint32_t width, uint32_t height);
 
+// `heif` with every item of type `from` retyped as `to`.
+Bytes HeifWithItemType(Bytes heif, const char from[4], const char to[4]);
+
 // A file whose primary image is a rows x columns grid of the one coded image
 // of `heif` (tileWidth x tileHeight), repeated; the grid's canvas is the
 // tiles' size, its "ispe" states ispeWidth x ispeHeight.

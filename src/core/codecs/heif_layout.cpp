@@ -340,9 +340,20 @@ private:
         return {w, h};
     }
 
+    // The image items libheif decodes. It decodes the source of an
+    // identity-derived image without checking that it is one of them, and
+    // aborts the process when it is not; the sources of every derived
+    // image are checked here alike.
+    static bool IsImage(const std::string& type) {
+        return type == "hvc1" || type == "av01" || type == "grid" || type == "iden" || type == "iovl";
+    }
+
     void Derived(uint32_t id, HeifDecodeSize& size, int depth) {
         if (depth > 8) Fail(path_, "damaged HEIF file (derived images nested too deep)");
         const std::string type = m_.types.count(id) ? m_.types[id] : std::string();
+        if (depth > 0 && !IsImage(type))
+            Fail(path_, "damaged HEIF file (a derived image is made of item " + std::to_string(id) +
+                            ", which is not an image)");
         const bool canvas = type == "grid" || type == "iovl";
         if (canvas) {
             const std::vector<uint8_t> d = ItemStart(id);

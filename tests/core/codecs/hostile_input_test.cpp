@@ -16,6 +16,11 @@ namespace {
 
 using namespace mirovane::testing;
 
+// A file whose primary image is the identity-derived copy of `heif`'s one coded image.
+Bytes HeifIdentity(const Bytes& heif) {
+    return HeifWithItemType(HeifGrid(heif, 64, 64, 1, 1, 64, 64), "grid", "iden");
+}
+
 // Lowers the memory budget for one test, so that small files can show it.
 struct Budget {
     explicit Budget(uint64_t bytes) { SetMemoryBudget(bytes); }
@@ -67,6 +72,10 @@ const Hostile kHostile[] = {
      512 << 10, "budget"},
     {"AvifImageLargerThanItStates", "true.avif", [] { return HeifWithIspe(SmallHeif(256, 256, true), 64, 64); },
      512 << 10, "budget"},
+    // libheif decodes the source of an identity-derived image without asking
+    // whether it is an image at all, and aborts the process when it is not.
+    {"HeifIdentityOfAnItemThatIsNotAnImage", "iden.heic",
+     [] { return HeifWithItemType(HeifIdentity(SmallHeif(64, 64, false)), "hvc1", "Exif"); }, 0, "not an image"},
     {"JpegIccSegmentsOverTheMetadataBound", "icc.jpg", [] { return JpegWithIccSegments(20); }, 8 << 20,
      "EXIF and ICC segments"},
 };
@@ -107,6 +116,7 @@ TEST(HostileInput, HonestFilesOfTheSameKindsLoad) {
         {"rle.bmp", RleBmpEndingAtOnce(400, 300)},
         {"grid.heic", HeifGrid(SmallHeif(64, 64, false), 64, 64, 2, 3, 192, 128)},
         {"grid.avif", HeifGrid(SmallHeif(64, 64, true), 64, 64, 2, 3, 192, 128)},
+        {"iden.heic", HeifIdentity(SmallHeif(64, 64, false))},
     };
     for (const auto& f : files) {
         WriteBytes(tmp.Path(f.file), f.bytes);
