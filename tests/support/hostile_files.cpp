@@ -385,8 +385,16 @@ Bytes HeifWithItemType(Bytes heif, const char from[4], const char to[4]) {
     return heif;
 }
 
+Bytes HeifWithLocationFieldSizes(Bytes heif, uint8_t offsetAndLength, uint8_t baseAndIndex) {
+    const size_t iloc = FindBox(heif, "iloc");
+    if (iloc == std::string::npos) throw std::runtime_error("no item locations");
+    heif[iloc + 12] = offsetAndLength;
+    heif[iloc + 13] = baseAndIndex;
+    return heif;
+}
+
 Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int columns, uint32_t ispeWidth,
-               uint32_t ispeHeight) {
+               uint32_t ispeHeight, const std::vector<std::pair<uint8_t, std::string>>& moreDescriptions) {
     const bool avif = FindBox(heif, "av1C") != std::string::npos;
     const size_t config = FindBox(heif, avif ? "av1C" : "hvcC");
     const size_t mdat = FindBox(heif, "mdat");
@@ -403,14 +411,16 @@ Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int c
 
     const Bytes hdlr = IsoBox("hdlr", {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0);
     const Bytes pitm = IsoBox("pitm", {0, 1}, 0);
-    Bytes entries = {0, 2};
+    Bytes entries = {0, static_cast<uint8_t>(2 + moreDescriptions.size())};
     const auto infe = [](uint8_t id, const char* type) {
         return IsoBox("infe",
                       {0, id, 0, 0, static_cast<uint8_t>(type[0]), static_cast<uint8_t>(type[1]),
                        static_cast<uint8_t>(type[2]), static_cast<uint8_t>(type[3]), 0},
                       2);
     };
-    const Bytes iinf = IsoBox("iinf", Concat({entries, infe(1, "grid"), infe(2, avif ? "av01" : "hvc1")}), 0);
+    Bytes descriptions = Concat({entries, infe(1, "grid"), infe(2, avif ? "av01" : "hvc1")});
+    for (const auto& [id, type] : moreDescriptions) descriptions = Concat({descriptions, infe(id, type.c_str())});
+    const Bytes iinf = IsoBox("iinf", descriptions, 0);
     Bytes dimg = {0, 1};
     Put16BE(dimg, static_cast<uint32_t>(rows * columns));
     for (int i = 0; i < rows * columns; ++i) Put16BE(dimg, 2);

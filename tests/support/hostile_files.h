@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mirovane::testing {
@@ -71,10 +73,16 @@ Bytes HeifWithIspe(Bytes heif, uint32_t width, uint32_t height);
 // `heif` with every item of type `from` retyped as `to`.
 Bytes HeifWithItemType(Bytes heif, const char from[4], const char to[4]);
 
-// A file whose primary image is a rows x columns grid of the one coded image
-// of `heif` (tileWidth x tileHeight), repeated; the grid's canvas is the
-// tiles' size, its "ispe" states ispeWidth x ispeHeight.
+// A file whose primary image (item 1) is a rows x columns grid of the one
+// coded image (item 2) of `heif` (tileWidth x tileHeight), repeated; the
+// grid's canvas is the tiles' size, its "ispe" states ispeWidth x
+// ispeHeight. `moreDescriptions` ("infe" boxes: item and type) follow the
+// two items' own.
 Bytes HeifGrid(const Bytes& heif, int tileWidth, int tileHeight, int rows, int columns, uint32_t ispeWidth,
-               uint32_t ispeHeight);
+               uint32_t ispeHeight, const std::vector<std::pair<uint8_t, std::string>>& moreDescriptions = {});
+
+// `heif` with the field sizes of its item locations ("iloc") replaced: offset
+// and length in one byte, base offset and index in the other.
+Bytes HeifWithLocationFieldSizes(Bytes heif, uint8_t offsetAndLength, uint8_t baseAndIndex);
 
 }  // namespace mirovane::testing

@@ -199,20 +199,36 @@ struct Meta {
     std::map<uint32_t, std::vector<int>> associations;  // 1-based property indices
 };
 
-Meta ParseMeta(Bytes meta) {
+// The fields of an item location as libheif reads them: sizes other than 4
+// and 8 bytes are read as absent, and an extent index only in version 2.
+// A file that uses anything else is refused, so that its sizes here are the
+// ones the decoder meets.
+bool PlainLocationFields(int version, size_t offsetSize, size_t lengthSize, size_t baseSize, size_t indexSize) {
+    const auto plain = [](size_t n) { return n == 0 || n == 4 || n == 8; };
+    return plain(offsetSize) && plain(lengthSize) && plain(baseSize) && plain(indexSize) &&
+           (version != 1 || indexSize == 0);
+}
+
+Meta ParseMeta(const std::string& path, Bytes meta) {
+    const auto damaged = [&](const std::string& what) { Fail(path, "damaged HEIF file (" + what + ")"); };
     Meta m;
     const std::vector<Box> boxes = Children(meta.size() >= 4 ? meta.subspan(4) : Bytes());
-    if (const Box* pitm = Find(boxes, "pitm"))
-        m.primary = pitm->body.empty() || pitm->body[0] == 0 ? U16(pitm->body, 4) : U32(pitm->body, 4);
+    if (const Box* pitm = Find(boxes, "pitm")) {
+        if (!pitm->body.empty() && pitm->body[0] != 0) damaged("primary item of an unusual version");
+        m.primary = U16(pitm->body, 4);
+    }
     if (const Box* iinf = Find(boxes, "iinf"); iinf && !iinf->body.empty()) {
         const size_t skip = iinf->body[0] == 0 ? 6 : 8;
         for (const Box& infe : Children(iinf->body.subspan(std::min(skip, iinf->body.size())))) {
-            if (infe.type != "infe" || infe.body.empty() || infe.body[0] < 2) continue;
+            if (infe.type != "infe" || infe.body.empty()) continue;
+            // Versions 0 and 1 state no type: the item is no image.
             const bool wide = infe.body[0] >= 3;
             const uint32_t id = wide ? U32(infe.body, 4) : U16(infe.body, 4);
             const size_t typeAt = wide ? 10 : 8;
-            if (typeAt + 4 <= infe.body.size())
-                m.types[id] = std::string(reinterpret_cast<const char*>(infe.body.data() + typeAt), 4);
+            const bool typed = infe.body[0] >= 2 && typeAt + 4 <= infe.body.size();
+            const std::string type =
+                typed ? std::string(reinterpret_cast<const char*>(infe.body.data() + typeAt), 4) : std::string();
+            if (!m.types.emplace(id, type).second) damaged("item " + std::to_string(id) + " is described twice");
         }
     }
     if (const Box* iloc = Find(boxes, "iloc"); iloc && iloc->body.size() >= 8) {
@@ -220,6 +236,8 @@ Meta ParseMeta(Bytes meta) {
         const int version = b[0];
         const size_t offsetSize = b[4] >> 4, lengthSize = b[4] & 15, baseSize = b[5] >> 4;
         const size_t indexSize = version >= 1 ? b[5] & 15 : 0;
+        if (!PlainLocationFields(version, offsetSize, lengthSize, baseSize, indexSize))
+            damaged("item locations with fields of unusual sizes");
         const uint32_t count = version < 2 ? U16(b, 6) : U32(b, 6);
         size_t at = version < 2 ? 8 : 10;
         for (uint32_t i = 0; i < count && at < b.size(); ++i) {
@@ -239,7 +257,8 @@ Meta ParseMeta(Bytes meta) {
                 at += offsetSize + lengthSize;
                 location.extents.push_back({base + offset, length});
             }
-            m.locations[id] = std::move(location);
+            if (!m.locations.emplace(id, std::move(location)).second)
+                damaged("item " + std::to_string(id) + " is located twice");
         }
     }
     if (const Box* idat = Find(boxes, "idat")) m.idat = idat->body;
@@ -405,7 +424,7 @@ HeifDecodeSize ReadHeifDecodeSize(const std::string& path) {
             CheckMetadataSize(path, "meta box", body);
             std::vector<uint8_t> meta(static_cast<size_t>(body));
             meta.resize(std::fread(meta.data(), 1, meta.size(), f.get()));
-            Reader reader(path, f.get(), ParseMeta(meta));
+            Reader reader(path, f.get(), ParseMeta(path, meta));
             return reader.Primary();
         }
         if (size < header) break;

@@ -76,6 +76,14 @@ const Hostile kHostile[] = {
     // whether it is an image at all, and aborts the process when it is not.
     {"HeifIdentityOfAnItemThatIsNotAnImage", "iden.heic",
      [] { return HeifWithItemType(HeifIdentity(SmallHeif(64, 64, false)), "hvc1", "Exif"); }, 0, "not an image"},
+    // Descriptions or locations that libheif reads otherwise than a plain
+    // reading would: the sizes checked before decoding would not be the
+    // ones decoded.
+    {"HeifItemDescribedTwice", "twice.heic",
+     [] { return HeifGrid(SmallHeif(64, 64, false), 64, 64, 1, 1, 64, 64, {{2, "Exif"}}); }, 0, "described twice"},
+    {"HeifLocationsWithUnusualFieldSizes", "iloc.heic",
+     [] { return HeifWithLocationFieldSizes(HeifGrid(SmallHeif(64, 64, false), 64, 64, 1, 1, 64, 64), 0x44, 0xF0); },
+     0, "unusual sizes"},
     {"JpegIccSegmentsOverTheMetadataBound", "icc.jpg", [] { return JpegWithIccSegments(20); }, 8 << 20,
      "EXIF and ICC segments"},
 };
