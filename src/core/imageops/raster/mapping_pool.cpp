@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <mutex>
-#include <vector>
 
 namespace mirovane {
 
@@ -19,40 +21,46 @@ constexpr size_t kKeptBytes = size_t{512} << 20;
 constexpr size_t kWasteDivisor = 2;
 
 std::mutex gLock;
-std::vector<Mapping> gKept;  // oldest first
+std::array<Mapping, kKeptMappings + 1> gKept;  // oldest first; one slot for the newest before a drop
+size_t gKeptCount = 0;
 size_t gKeptBytes = 0;
 
 }  // namespace
 
 Mapping TakeKeptMapping(size_t length) {
     const std::lock_guard lock(gLock);
-    auto best = gKept.end();
-    for (auto it = gKept.begin(); it != gKept.end(); ++it)
-        if (it->length >= length && it->length / kWasteDivisor <= length &&
-            (best == gKept.end() || it->length < best->length))
-            best = it;
-    if (best == gKept.end()) return {};
-    const Mapping taken = *best;
-    gKept.erase(best);
+    size_t best = gKeptCount;
+    for (size_t i = 0; i < gKeptCount; ++i)
+        if (gKept[i].length >= length && gKept[i].length / kWasteDivisor <= length &&
+            (best == gKeptCount || gKept[i].length < gKept[best].length))
+            best = i;
+    if (best == gKeptCount) return {};
+    const Mapping taken = gKept[best];
+    std::copy(gKept.begin() + static_cast<std::ptrdiff_t>(best) + 1,
+              gKept.begin() + static_cast<std::ptrdiff_t>(gKeptCount), gKept.begin() + static_cast<std::ptrdiff_t>(best));
+    --gKeptCount;
     gKeptBytes -= taken.length;
     return taken;
 }
 
 void KeepMapping(Mapping mapping) {
-    // The kernel may take the pages back at any time from now on.
-    madvise(mapping.data, mapping.length, MADV_FREE);
-    std::vector<Mapping> dropped;
+    // Called from destructors: nothing here may allocate, so the pool is a
+    // fixed array and the mappings it drops are collected in another.
+    madvise(mapping.data, mapping.length, MADV_FREE);  // the kernel may take the pages back from now on
+    std::array<Mapping, kKeptMappings + 1> dropped;
+    size_t droppedCount = 0;
     {
         const std::lock_guard lock(gLock);
-        gKept.push_back(mapping);
+        gKept[gKeptCount++] = mapping;
         gKeptBytes += mapping.length;
-        while (gKept.size() > kKeptMappings || gKeptBytes > kKeptBytes) {
-            dropped.push_back(gKept.front());
-            gKeptBytes -= gKept.front().length;
-            gKept.erase(gKept.begin());
+        while (gKeptCount > kKeptMappings || gKeptBytes > kKeptBytes) {
+            dropped[droppedCount++] = gKept[0];
+            gKeptBytes -= gKept[0].length;
+            std::copy(gKept.begin() + 1, gKept.begin() + static_cast<std::ptrdiff_t>(gKeptCount), gKept.begin());
+            --gKeptCount;
         }
     }
-    for (const Mapping& m : dropped) munmap(m.data, m.length);
+    for (size_t i = 0; i < droppedCount; ++i) munmap(dropped[i].data, dropped[i].length);
 }
 
 }  // namespace mirovane
