@@ -25,6 +25,16 @@ std::array<Mapping, kKeptMappings + 1> gKept;  // oldest first; one slot for the
 size_t gKeptCount = 0;
 size_t gKeptBytes = 0;
 
+// Removes kept mapping i (under gLock), keeping the others in order.
+Mapping TakeAt(size_t i) {
+    const Mapping taken = gKept[i];
+    std::copy(gKept.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+              gKept.begin() + static_cast<std::ptrdiff_t>(gKeptCount), gKept.begin() + static_cast<std::ptrdiff_t>(i));
+    --gKeptCount;
+    gKeptBytes -= taken.length;
+    return taken;
+}
+
 }  // namespace
 
 Mapping TakeKeptMapping(size_t length) {
@@ -34,13 +44,7 @@ Mapping TakeKeptMapping(size_t length) {
         if (gKept[i].length >= length && gKept[i].length / kWasteDivisor <= length &&
             (best == gKeptCount || gKept[i].length < gKept[best].length))
             best = i;
-    if (best == gKeptCount) return {};
-    const Mapping taken = gKept[best];
-    std::copy(gKept.begin() + static_cast<std::ptrdiff_t>(best) + 1,
-              gKept.begin() + static_cast<std::ptrdiff_t>(gKeptCount), gKept.begin() + static_cast<std::ptrdiff_t>(best));
-    --gKeptCount;
-    gKeptBytes -= taken.length;
-    return taken;
+    return best == gKeptCount ? Mapping{} : TakeAt(best);
 }
 
 void KeepMapping(Mapping mapping) {
@@ -53,12 +57,7 @@ void KeepMapping(Mapping mapping) {
         const std::lock_guard lock(gLock);
         gKept[gKeptCount++] = mapping;
         gKeptBytes += mapping.length;
-        while (gKeptCount > kKeptMappings || gKeptBytes > kKeptBytes) {
-            dropped[droppedCount++] = gKept[0];
-            gKeptBytes -= gKept[0].length;
-            std::copy(gKept.begin() + 1, gKept.begin() + static_cast<std::ptrdiff_t>(gKeptCount), gKept.begin());
-            --gKeptCount;
-        }
+        while (gKeptCount > kKeptMappings || gKeptBytes > kKeptBytes) dropped[droppedCount++] = TakeAt(0);
     }
     for (size_t i = 0; i < droppedCount; ++i) munmap(dropped[i].data, dropped[i].length);
 }
